@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kyv
+{
+
+// A power-of-two ring buffer: the chorus, motion, ping-pong delay and reverb are built from it.
+// Indices are always reduced with the mask, so a negative read position wraps correctly.
+struct DelayLine
+{
+    std::vector<float> buf;
+    int32_t pos = 0;   // write position
+    int32_t mask = 0;  // length - 1
+
+    // Makes room for `need` samples: the smallest power of two that is at least `need`, all zero.
+    void prepare(int32_t need)
+    {
+        int32_t length = 1;
+        while (length < need)
+            length <<= 1;
+        buf.assign(static_cast<std::size_t>(length), 0.f);
+        pos = 0;
+        mask = length - 1;
+    }
+
+    float at(int32_t index) const noexcept { return buf[static_cast<std::size_t>(index & mask)]; }
+    float& at(int32_t index) noexcept { return buf[static_cast<std::size_t>(index & mask)]; }
+};
+
+} // namespace kyv
