@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/Effects/EffectChain.h"
+#include "engine/Patch.h"
+#include "engine/Voice.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kyv
+{
+
+// One complete synthesis engine: 16 voices rendered at twice the output rate, decimated, DC
+// blocked and passed through the effect chain. Audio thread only (construction aside); render
+// and the note operations never run at the same time.
+class Synth
+{
+public:
+    // One remembered chord note of a poly-glide group.
+    struct PgNote
+    {
+        int32_t voice = 0;
+        uint32_t order = 0;
+        int32_t note = 0;
+        float pitch = 0.f;
+    };
+
+    static constexpr int voiceCount = 16;
+    static constexpr int maxBlock = 16;    // output samples per block
+    static constexpr int firLength = 127;  // decimator taps
+
+    // Builds the engine for an output sample rate; a rate that is not finite and positive counts
+    // as 44100. The second argument is not used. Allocates; call on the preparation path.
+    explicit Synth(float sampleRate, int unused = 0);
+
+    // Renders n output samples into left[0..n-1] and right[0..n-1], overwriting them. Allocates
+    // nothing of its own; n <= 0 writes nothing.
+    void render(float* left, float* right, int n) noexcept;
+
+    // Note operations, between render calls. vel is 0..1.
+    void noteOn(int key, float vel) noexcept;
+    void noteOff(int key) noexcept;
+    void releaseAll() noexcept;
+
+    // Gives the voices of the current poly-glide group their start pitches (last step of a
+    // grouped note-on).
+    void assignGlideSources() noexcept;
+
+    Patch patch;
+
+    // Controller block, written as one record before every rendered stretch.
+    float modWheel = 0.f;    // 0..1
+    float aftertouch = 0.f;  // 0..1
+    float pitchBend = 0.f;   // -1..1
+    double ppq = 0.0;        // beat position at the start of the next render call
+    float beatsPerSec = 2.f; // tempo (2 is 120 BPM)
+
+    // Modulation sums 0..17 of the newest held voice, then its LFO 1 and LFO 2 values.
+    std::array<float, 20> display {};
+
+    float oversampledRate;
+    float sampleRate;
+    float vibPhase = 0.f;
+    float dcCoef;
+    uint32_t noteCounter = 0;
+    uint32_t renderCount = 0;
+    std::vector<Voice> voices;
+    std::vector<int> held;                 // held keys in press order; a key pressed twice is listed twice
+    std::array<int32_t, 64> copyIndex {};  // unison copy of each voice (entries 0..15 used)
+    int64_t sampleCount = 0;
+    int64_t groupStart = 0;
+    int64_t lastRelease = 0;
+    bool groupOpen = false;
+    std::vector<int> groupVoices;
+    std::vector<float> srcPitches;
+    std::vector<int> srcNotes;
+    std::vector<PgNote> pgNotes;
+    EffectChain fx;
+    std::array<float, firLength> firTaps {};
+    std::array<float, firLength> firL {};
+    std::array<float, firLength> firR {};
+    int32_t firPos = 0;
+    std::array<float, 4> dc {};            // previous output L, input L, output R, input R
+    std::array<float, 2 * maxBlock> mixL {};
+    std::array<float, 2 * maxBlock> mixR {};
+
+private:
+    int unisonCount() const noexcept;
+    int chooseVoice() const noexcept;
+    bool isHeld(int key) const noexcept;
+    void renderBlock(float* left, float* right, int m, int anyHeld) noexcept;
+    void decimate(float& xL, float& xR) noexcept;
+    void updateDisplay() noexcept;
+
+    // Scratch for the glide assignment, reserved with the note lists.
+    std::vector<int> freshScratch;
+    std::vector<int> rankScratch;
+    // Last finite beat position and tempo: a bad controller value must not poison the LFOs or effects.
+    double lastGoodPpq = 0.0;
+    float lastGoodBeatsPerSec = 2.f;
+};
+
+} // namespace kyv

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "engine/BlepTable.h"
+#include "engine/ModMatrix.h"
+#include "engine/Osc.h"
+#include "engine/Patch.h"
+#include "engine/WtOsc.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kyv
+{
+
+// What the engine hands a sounding voice for one block.
+struct VoiceBlockInput
+{
+    const Patch& patch;
+    float rate;        // oversampled rate of the voice loop, Hz
+    int32_t length;    // oversampled samples in the block, 2 .. 32
+    float vibrato;     // the engine's shared vibrato value for the block, -1 .. 1
+    float modWheel;    // controller block
+    float aftertouch;
+    float pitchBend;
+    double ppq;        // beat position at the start of the block
+    int32_t copyIndex; // unison copy (the voice index in mono)
+};
+
+// The block's control values, computed once per block and consumed by the per-sample path.
+struct VoiceControl
+{
+    float pitch = 0.f;          // block pitch P, semitones on the MIDI note scale
+    float spread = 0.f;         // unison spread s, -0.5 .. 0.5
+    float pulseWidth = 0.f;     // width offset of both analog oscillators
+    float velocityFactor = 1.f; // amplifier scaling by velocity
+    float fenvDepth = 0.f;      // octaves of cutoff at full filter envelope
+    float cutoffStart = 0.f;    // cutoff ramp in octaves: sample i uses start + i * step
+    float cutoffStep = 0.f;
+    float volumeStart = 1.f;    // volume ramp
+    float volumeStep = 0.f;
+};
+
+// One of the engine's 16 voices: oscillators, filters, envelopes and modulation state. A plain
+// record touched only by the audio thread; it sounds while aenvStage is not 0.
+struct Voice
+{
+    int32_t note = -1;
+    float velocity = 1.f;
+    float age = 0.f;          // seconds since the last (re)trigger
+    bool released = false;
+    uint32_t order = 0;       // the engine's note counter when the voice started
+    float pitch = 60.f;       // current pitch, glides toward targetPitch
+    float targetPitch = 60.f;
+
+    Osc osc1;
+    Osc osc2;
+    Osc subOsc;
+
+    std::array<float, 7> ssPhase {};
+    BlepRing ssNaive {};
+    BlepRing ssCorr {};
+    uint32_t ssIndex = 0;     // used modulo 64, wraps freely
+
+    float fm1Phase = 0.f, fm1ModPhase = 0.f, fm1Fb1 = 0.f, fm1Fb2 = 0.f;
+    float fm2Phase = 0.f, fm2ModPhase = 0.f, fm2Fb1 = 0.f, fm2Fb2 = 0.f;
+
+    WtOsc wt1;
+    WtOsc wt2;
+
+    std::array<float, 4> ladder {};
+    std::array<float, 4> ladderSat {};
+    float svf1 = 0.f, svf2 = 0.f;
+    float hpOut = 0.f, hpIn = 0.f;
+
+    int32_t fenvStage = 0;    // 0 idle, 1 attack, 2 decay, 3 sustain, 4 release
+    float fenvLevel = 0.f, fenvAttack = 0.f, fenvDecay = 0.f, fenvRelease = 0.f, fenvSustain = 0.f;
+    bool fenvLoop = false;
+    int32_t aenvStage = 0;
+    float aenvLevel = 0.f, aenvAttack = 0.f, aenvDecay = 0.f, aenvRelease = 0.f, aenvSustain = 0.f;
+    bool aenvLoop = false;
+
+    float pwmPhase = 0.f;
+    float lfo1Phase = 0.f;
+    float lfo1Held = 0.f;
+    uint32_t lfo1Rng = 2463534242u;
+    float lfo2Phase = 0.f;
+    float lfo2Held = 0.f;
+    uint32_t lfo2Rng = 2463534242u;
+
+    float drift = 0.f, driftTarget = 0.f, driftTimer = 0.f;
+    float lastOut = 0.f;      // last filter output: the mixer's feedback source
+    float cutoffOct = -1.f;   // smoothed base cutoff in octaves; negative: not yet set
+    float lastOsc2 = 0.f;     // last oscillator-2 sample: the cross-modulation source
+    float noteRandom = 0.f;
+    float prevCutMod = 0.f;
+    float prevVolume = 1.f;
+    float lfo1Value = 0.f, lfo2Value = 0.f;
+    bool firstBlock = true;
+    std::array<float, moddst::count> modSums {};
+    uint32_t rng = 0;
+
+    // (Re)starts the voice on a note. retrigger restarts the envelopes of a sounding voice.
+    void start(int noteNumber, float vel, const Patch& patch, bool retrigger, unsigned startOrder) noexcept;
+
+    // Moves both envelopes into their release.
+    void release() noexcept;
+
+    // One block of a sounding voice: the control step, then the per-sample path, adding the
+    // voice's panned samples into mixL and mixR[0 .. in.length - 1].
+    void renderBlock(const VoiceBlockInput& in, float* mixL, float* mixR) noexcept;
+
+    // The block's modulation: LFOs, matrix, wheel, glide, drift, pitch, envelope coefficients and
+    // the cutoff and volume ramps.
+    VoiceControl controlStep(const VoiceBlockInput& in) noexcept;
+
+    // The per-sample signal path: oscillators, mixer, high-pass, envelopes, filter, amplifier, pan.
+    void renderSignal(const VoiceBlockInput& in, const VoiceControl& control, float* mixL, float* mixR) noexcept;
+};
+
+} // namespace kyv
