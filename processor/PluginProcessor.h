@@ -1,0 +1,172 @@
+#pragma once
+
+#include "engine/Patch.h"
+#include "engine/Performer.h"
+#include "engine/SeqStep.h"
+#include "processor/DualSynth.h"
+#include "processor/Memories.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orx
+{
+
+// The plug-in: owns the parameters, the current sound (name, steps, chord), the 16 memories, the
+// controller maps, the two engines and the performer, and the mailboxes between the audio
+// thread, the message thread and the editor. Audio thread: processBlock only. Everything else
+// runs on the message thread (or whatever thread a host uses for programs and state).
+class OrnivaProcessor : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    static constexpr int numSteps = 64;
+    static constexpr int mapSize = 16 * 128; // controller-map entries: channel x 128 + number
+    static constexpr int maxCapturedNotes = 16;
+
+    // Values the panel shows; written by the audio thread at the end of every block.
+    struct Meters
+    {
+        std::array<std::atomic<float>, 20> display {}; // modulation sums 0..17, LFO 1, LFO 2
+        std::atomic<float> modWheel { 0.f };
+        std::atomic<float> pitchBend { 0.f };
+        std::atomic<float> peak { 0.f };
+        std::atomic<int> voices { 0 };
+        std::atomic<double> beatPos { 0.0 };
+        std::atomic<bool> performerFlag { false };
+    };
+
+    // The performance controls copied into both engines before every rendered span.
+    struct LiveControls
+    {
+        float modWheel = 0.f;
+        float aftertouch = 0.f;
+        float pitchBend = 0.f;
+        double ppq = 0.0;
+        float beatsPerSec = 2.f;
+    };
+
+    using Performer = kyv::PerformerT<DualSynth>;
+
+    OrnivaProcessor();
+    ~OrnivaProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // Sounds. All on the message thread.
+    void loadFactory(int index);
+    kyv::Patch buildPatch(double bpm) const;
+    void setValue(const char* id, float value);
+    juce::ValueTree captureSoundState() const;
+    void loadSoundState(const juce::ValueTree& tree);
+    void storeMemory(int slot);
+    void recallMemory(int slot); // loads a filled memory and makes it current; else nothing
+    void stepSound(int dir);
+    void loadSoundFile(const juce::File& file);
+    static juce::File userFolder();
+
+    // The two engines, read-only (the panel and tests look at which one is active).
+    const DualSynth& engines() const { return synths; }
+
+    // The processor's 33 ms tick; public so that tests can drive it.
+    void timerCallback() override;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    juce::String soundName { "Init" };
+    juce::String soundCategory { "INIT" };
+    int currentFactory = -1;
+    MemoryBank memories;
+    int currentMemory = -1;
+    bool saveArmed = false;
+
+    // steps, chordIntervals and capturedNotes: only with seqLock entered.
+    std::array<kyv::SeqStep, numSteps> steps {};
+    std::vector<int> chordIntervals { 0, 7, 12 };
+    juce::SpinLock seqLock;
+    std::atomic<bool> chordCapture { false }; // set by the editor, read by the audio thread
+    std::vector<int> capturedNotes;
+
+    Meters meters;
+    juce::MidiKeyboardState keyboardState;
+
+    // Mailboxes with sentinels: the receiver takes each value by an exchange with the sentinel.
+    std::atomic<float> pendingModWheel { -1.f };  // 0..1, -1 none
+    std::atomic<float> pendingPitchBend { -2.f }; // -1..1, -2 none
+    std::atomic<int> lastCcParam { -1 };
+    std::atomic<int> lastLearnTarget { -1 };
+    std::atomic<double> bpm { 120.0 };
+
+    // Controller maps and learning. Target codes: 0..15 memories, 100 next sound,
+    // 101 previous sound, 1000 + row a parameter, -1 none.
+    std::array<std::atomic<int16_t>, mapSize> noteMap;
+    std::array<std::atomic<int16_t>, mapSize> ccMap;
+    std::array<std::atomic<int16_t>, mapSize> pcMap;
+    std::array<int8_t, mapSize> lastCcValue {}; // audio thread only
+    std::atomic<int> learnTarget { -1 };
+    std::atomic<int> learnEvent { -1 }; // kind x 65536 + channel x 256 + number
+    std::atomic<juce::uint32> learnStartMs { 0 };
+
+    std::atomic<int> pendingSlot { -1 }; // memory requested from MIDI, taken by the timer
+    std::atomic<int> pendingStep { 0 };  // sound step requested from MIDI, taken by the timer
+    std::atomic<bool> soundChanged { false };
+    std::atomic<bool> soundLoading { false };
+
+    // The parameter tree's raw-value cell of each parameter-table row, in row order.
+    std::vector<std::atomic<float>*> rawParams;
+
+private:
+    void resetSteps();
+    float rawValue(const char* id) const;
+    void takeMidiIntake(juce::MidiBuffer& midi);
+    bool takenByControllerMaps(const juce::MidiMessageMetadata& event);
+    void readTempo(int numSamples, double& tempo, double& blockBeat);
+    void applyPerformerSettings();
+    void takeStepsAndChord();
+    void renderSpan(float* left, float* right, int from, int to, double tempo, double blockBeat,
+                    double beatsPerSample);
+    void handleEvent(const juce::uint8* data, int size);
+    void handleNoteOn(int key, int velocity);
+    void handleNoteOff(int key);
+    void publishMeters(const juce::AudioBuffer<float>& buffer, int numSamples, double blockBeat);
+    void commitControllerLearn();
+
+    DualSynth synths;
+    std::unique_ptr<Performer> performer;
+    double sampleRate = 48000.0;
+    double beatPos = 0.0;
+    LiveControls liveControls;
+    bool sustainDown = false;
+    std::vector<int> sustainedNotes;
+    std::vector<int> heldNotes;
+    juce::MidiBuffer filteredMidi;
+    std::vector<float> scratchRight;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrnivaProcessor)
+};
+
+} // namespace orx
