@@ -1,0 +1,444 @@
+#include "engine/Synth.h"
+
+#include "engine/Envelope.h"
+#include "engine/MathConstants.h"
+#include "engine/Xorshift32.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kyv
+{
+
+namespace
+{
+
+constexpr float fallbackSampleRate = 44100.f;
+constexpr std::size_t noteListReserve = 128;
+
+float validSampleRate(float rate) noexcept
+{
+    return std::isfinite(rate) && rate > 0.f ? rate : fallbackSampleRate;
+}
+
+// A symmetric windowed-sinc low-pass at the oversampled rate: cut-off at 0.43 of the output
+// rate (0.86 of its Nyquist frequency), Blackman window, normalised to unity gain at DC.
+std::array<float, Synth::firLength> designDecimator() noexcept
+{
+    std::array<float, Synth::firLength> taps {};
+    constexpr int centre = Synth::firLength / 2;
+    float sum = 0.f;
+    for (int n = 0; n < Synth::firLength; ++n)
+    {
+        const float x = static_cast<float>(n - centre);
+        const float sinc = n == centre ? 0.43f : std::sin(1.35088491f * x) / (x * pi);
+        const float fn = static_cast<float>(n);
+        const float window = 0.42f - 0.5f * std::cos(twoPi * fn / 126.f) + 0.08f * std::cos(12.566371f * fn / 126.f);
+        taps[static_cast<std::size_t>(n)] = window * sinc;
+        sum += taps[static_cast<std::size_t>(n)];
+    }
+    for (float& tap : taps)
+        tap /= sum;
+    return taps;
+}
+
+bool sounds(const Voice& v) noexcept
+{
+    return v.aenvStage != envstage::idle;
+}
+
+} // namespace
+
+Synth::Synth(float rate, int)
+    : oversampledRate(validSampleRate(rate) + validSampleRate(rate)),
+      sampleRate(validSampleRate(rate)),
+      dcCoef(std::exp(-50.2654839f / validSampleRate(rate))), // an 8 Hz corner
+      fx(validSampleRate(rate))
+{
+    voices.reserve(voiceCount);
+    for (int k = 0; k < voiceCount; ++k)
+        voices.emplace_back();
+
+    // Every engine seeds its voices alike, whatever its sample rate.
+    for (uint32_t k = 0; k < static_cast<uint32_t>(voiceCount); ++k)
+    {
+        Voice& v = voices[k];
+        uint32_t state = 145972073u + 906844735u * k;
+        for (float& phase : v.ssPhase)
+            phase = xorshift32Unit(state);
+        v.lfo1Phase = xorshift32Unit(state);
+        v.rng = state;
+    }
+
+    held.reserve(noteListReserve);
+    groupVoices.reserve(noteListReserve);
+    srcPitches.reserve(noteListReserve);
+    srcNotes.reserve(noteListReserve);
+    pgNotes.reserve(noteListReserve);
+    freshScratch.reserve(noteListReserve);
+    rankScratch.reserve(noteListReserve);
+
+    firTaps = designDecimator();
+}
+
+// ---- render ---------------------------------------------------------------------------------------
+
+void Synth::render(float* left, float* right, int n) noexcept
+{
+    // A broken tempo or beat position from outside keeps the last good one.
+    if (! std::isfinite(ppq))
+        ppq = lastGoodPpq;
+    if (! std::isfinite(beatsPerSec))
+        beatsPerSec = lastGoodBeatsPerSec;
+
+    int anyHeld = 0;
+    for (const Voice& v : voices)
+        if (sounds(v) && ! v.released)
+            anyHeld = 1;
+
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(maxBlock, n - done);
+        renderBlock(left + done, right + done, m, anyHeld);
+        done += m;
+    }
+
+    lastGoodPpq = ppq;
+    lastGoodBeatsPerSec = beatsPerSec;
+    ++renderCount;
+    fx.afterRender(renderCount);
+    updateDisplay();
+}
+
+void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
+{
+    const int32_t length = 2 * m;
+    std::fill_n(mixL.begin(), length, 0.f);
+    std::fill_n(mixR.begin(), length, 0.f);
+
+    // The shared vibrato sine: one value for every voice for the whole block.
+    vibPhase += static_cast<float>(length) / oversampledRate * patch.vibrate;
+    vibPhase -= std::floor(vibPhase);
+    const float vibrato = std::sin(twoPi * vibPhase);
+
+    for (std::size_t i = 0; i < voices.size(); ++i)
+    {
+        Voice& v = voices[i];
+        if (! sounds(v))
+            continue;
+        const VoiceBlockInput in { patch,     oversampledRate, length,
+                                   vibrato,   modWheel,        aftertouch,
+                                   pitchBend, ppq,             patch.mono ? static_cast<int32_t>(i) : copyIndex[i] };
+        v.renderBlock(in, mixL.data(), mixR.data());
+    }
+
+    for (int j = 0; j < m; ++j)
+    {
+        float xL = 0.f;
+        float xR = 0.f;
+        firL[static_cast<std::size_t>(firPos)] = mixL[static_cast<std::size_t>(2 * j)];
+        firR[static_cast<std::size_t>(firPos)] = mixR[static_cast<std::size_t>(2 * j)];
+        firPos = firPos + 1 == firLength ? 0 : firPos + 1;
+        firL[static_cast<std::size_t>(firPos)] = mixL[static_cast<std::size_t>(2 * j + 1)];
+        firR[static_cast<std::size_t>(firPos)] = mixR[static_cast<std::size_t>(2 * j + 1)];
+        firPos = firPos + 1 == firLength ? 0 : firPos + 1;
+        decimate(xL, xR);
+
+        const float yL = dcCoef * ((dc[0] + xL) - dc[1]);
+        dc[1] = xL;
+        dc[0] = yL;
+        const float yR = dcCoef * ((dc[2] + xR) - dc[3]);
+        dc[3] = xR;
+        dc[2] = yR;
+
+        float outL = yL;
+        float outR = yR;
+        const double beat = ppq + static_cast<double>(beatsPerSec) * j / static_cast<double>(sampleRate);
+        fx.process(outL, outR, patch, beat, static_cast<double>(beatsPerSec), anyHeld);
+        left[j] = outL;
+        right[j] = outR;
+    }
+
+    sampleCount += m;
+    const double advanced = ppq + static_cast<double>(beatsPerSec) * m / static_cast<double>(sampleRate);
+    if (std::isfinite(advanced))
+        ppq = advanced;
+}
+
+// The FIR over the ring, oldest sample first: the factor-2 decimation evaluates it only at every
+// second oversampled sample.
+void Synth::decimate(float& xL, float& xR) noexcept
+{
+    const std::size_t oldest = static_cast<std::size_t>(firPos);
+    const std::size_t head = firLength - oldest;
+    float sumL = 0.f;
+    float sumR = 0.f;
+    for (std::size_t t = 0; t < head; ++t)
+    {
+        sumL += firTaps[t] * firL[oldest + t];
+        sumR += firTaps[t] * firR[oldest + t];
+    }
+    for (std::size_t t = head; t < firLength; ++t)
+    {
+        sumL += firTaps[t] * firL[t - head];
+        sumR += firTaps[t] * firR[t - head];
+    }
+    xL = sumL;
+    xR = sumR;
+}
+
+void Synth::updateDisplay() noexcept
+{
+    const Voice* newest = nullptr;
+    for (const Voice& v : voices)
+        if (sounds(v) && ! v.released && (newest == nullptr || v.order > newest->order))
+            newest = &v;
+
+    if (newest == nullptr)
+    {
+        std::fill_n(display.begin(), moddst::count, 0.f);
+        return;
+    }
+    std::copy(newest->modSums.begin(), newest->modSums.end(), display.begin());
+    display[moddst::count] = newest->lfo1Value;
+    display[moddst::count + 1] = newest->lfo2Value;
+}
+
+// ---- notes ------------------------------------------------------------------------------------------
+
+int Synth::unisonCount() const noexcept
+{
+    return std::max(1, std::min(static_cast<int>(patch.unison), static_cast<int>(voices.size())));
+}
+
+bool Synth::isHeld(int key) const noexcept
+{
+    return std::find(held.begin(), held.end(), key) != held.end();
+}
+
+// An idle voice first; else the quietest released voice; else the oldest. Lower indices win ties.
+int Synth::chooseVoice() const noexcept
+{
+    const int count = static_cast<int>(voices.size());
+    for (int i = 0; i < count; ++i)
+        if (! sounds(voices[static_cast<std::size_t>(i)]))
+            return i;
+
+    int quietest = -1;
+    for (int i = 0; i < count; ++i)
+    {
+        const Voice& v = voices[static_cast<std::size_t>(i)];
+        if (v.released && (quietest < 0 || v.aenvLevel < voices[static_cast<std::size_t>(quietest)].aenvLevel))
+            quietest = i;
+    }
+    if (quietest >= 0)
+        return quietest;
+
+    int oldest = 0;
+    for (int i = 1; i < count; ++i)
+        if (voices[static_cast<std::size_t>(i)].order < voices[static_cast<std::size_t>(oldest)].order)
+            oldest = i;
+    return oldest;
+}
+
+void Synth::noteOn(int key, float vel) noexcept
+{
+    held.push_back(key);
+    ++noteCounter;
+    const int copies = unisonCount();
+
+    if (patch.mono)
+    {
+        // Legato: a voice that sounds while another key is held is not retriggered.
+        for (int i = 0; i < copies; ++i)
+        {
+            Voice& v = voices[static_cast<std::size_t>(i)];
+            const bool retrigger = ! (patch.legato && held.size() >= 2 && sounds(v));
+            v.start(key, vel, patch, retrigger, noteCounter);
+        }
+        return;
+    }
+
+    bool grouped = false;
+    if (patch.pglide && patch.glide > 0.f)
+    {
+        const auto window = static_cast<uint64_t>(static_cast<double>(sampleRate) * 0.045);
+        if (groupOpen && static_cast<uint64_t>(sampleCount - groupStart) <= window)
+        {
+            grouped = true;
+        }
+        else
+        {
+            groupOpen = true;
+            groupStart = sampleCount;
+            groupVoices.clear();
+            srcPitches.clear();
+            srcNotes.clear();
+
+            const auto memory = static_cast<uint64_t>(static_cast<double>(sampleRate) * 2.0);
+            const bool anyHeldVoice =
+                std::any_of(voices.begin(), voices.end(), [](const Voice& v) { return sounds(v) && ! v.released; });
+            if (anyHeldVoice || static_cast<uint64_t>(sampleCount - lastRelease) < memory)
+            {
+                for (const PgNote& pg : pgNotes)
+                {
+                    const Voice& source = voices[static_cast<std::size_t>(pg.voice)];
+                    const bool stillPlaying = source.order == pg.order && sounds(source);
+                    srcPitches.push_back(stillPlaying ? source.pitch : pg.pitch);
+                    srcNotes.push_back(pg.note);
+                }
+            }
+            else
+            {
+                pgNotes.clear();
+            }
+            grouped = true;
+        }
+    }
+
+    for (int c = 0; c < copies; ++c)
+    {
+        const int index = chooseVoice();
+        voices[static_cast<std::size_t>(index)].start(key, vel, patch, true, noteCounter);
+        copyIndex[static_cast<std::size_t>(index)] = c;
+        if (grouped)
+            groupVoices.push_back(index);
+    }
+
+    if (grouped)
+        assignGlideSources();
+}
+
+void Synth::assignGlideSources() noexcept
+{
+    std::vector<int>& fresh = freshScratch;
+    fresh.clear();
+    for (int index : groupVoices)
+        if (copyIndex[static_cast<std::size_t>(index)] == 0)
+            fresh.push_back(index);
+    std::sort(fresh.begin(), fresh.end(), [this](int a, int b) {
+        return voices[static_cast<std::size_t>(a)].note < voices[static_cast<std::size_t>(b)].note;
+    });
+
+    pgNotes.clear();
+    for (int index : fresh)
+    {
+        const Voice& v = voices[static_cast<std::size_t>(index)];
+        pgNotes.push_back({ index, v.order, v.note, v.targetPitch });
+    }
+
+    const std::size_t sourceCount = srcPitches.size();
+    const std::size_t freshCount = fresh.size();
+    if (sourceCount == 0 || freshCount == 0)
+        return;
+
+    std::vector<int>& rank = rankScratch;
+    rank.clear();
+    for (std::size_t s = 0; s < sourceCount; ++s)
+        rank.push_back(static_cast<int>(s));
+    std::sort(rank.begin(), rank.end(), [this](int a, int b) {
+        return srcPitches[static_cast<std::size_t>(a)] < srcPitches[static_cast<std::size_t>(b)];
+    });
+
+    for (std::size_t j = 0; j < freshCount; ++j)
+    {
+        const Voice& v = voices[static_cast<std::size_t>(fresh[j])];
+        const float target = v.targetPitch;
+        float chosen = target;
+        if (freshCount == 1)
+        {
+            // A single new note glides from the nearest source, but never from a key still held
+            // (that key keeps its own voice) unless it is the same note.
+            float distance = 1e9f;
+            for (int s : rank)
+            {
+                const int sourceNote = srcNotes[static_cast<std::size_t>(s)];
+                if (sourceNote != v.note && isHeld(sourceNote))
+                    continue;
+                const float d = std::abs(srcPitches[static_cast<std::size_t>(s)] - target);
+                if (d < distance)
+                {
+                    distance = d;
+                    chosen = srcPitches[static_cast<std::size_t>(s)];
+                }
+            }
+        }
+        else
+        {
+            // A chord maps onto the sources by rank.
+            const auto k = std::lround(static_cast<double>(j) * static_cast<double>(sourceCount - 1)
+                                       / static_cast<double>(freshCount - 1));
+            chosen = srcPitches[static_cast<std::size_t>(rank[static_cast<std::size_t>(k)])];
+        }
+        if (std::abs(chosen - target) > 24.f)
+            chosen = target;
+
+        for (int index : groupVoices)
+        {
+            Voice& copy = voices[static_cast<std::size_t>(index)];
+            if (copy.order == v.order)
+                copy.pitch = chosen;
+        }
+    }
+}
+
+void Synth::noteOff(int key) noexcept
+{
+    const auto entry = std::find(held.begin(), held.end(), key);
+    if (entry == held.end())
+        return;
+    held.erase(entry);
+
+    const int copies = unisonCount();
+    if (held.empty())
+    {
+        lastRelease = sampleCount;
+    }
+    else if (patch.mono)
+    {
+        // Back to the last key still held, without a retrigger.
+        const int last = held.back();
+        for (int i = 0; i < copies; ++i)
+        {
+            Voice& v = voices[static_cast<std::size_t>(i)];
+            v.start(last, v.velocity, patch, false, noteCounter);
+        }
+    }
+    else
+    {
+        // Only the oldest note-on of this key: a key pressed twice keeps its newer press sounding.
+        bool found = false;
+        uint32_t oldest = 0;
+        for (const Voice& v : voices)
+            if (v.note == key && ! v.released && sounds(v) && (! found || v.order < oldest))
+            {
+                found = true;
+                oldest = v.order;
+            }
+        if (found)
+            for (Voice& v : voices)
+                if (v.note == key && ! v.released && v.order == oldest)
+                    v.release();
+    }
+
+    for (std::size_t i = 0; i < voices.size(); ++i)
+    {
+        Voice& v = voices[i];
+        if (! sounds(v) || v.released)
+            continue;
+        const bool orphan = held.empty() || (patch.mono ? static_cast<int>(i) >= copies : ! isHeld(v.note));
+        if (orphan)
+            v.release();
+    }
+}
+
+void Synth::releaseAll() noexcept
+{
+    held.clear();
+    for (Voice& v : voices)
+        v.release();
+    groupOpen = false;
+    pgNotes.clear();
+}
+
+} // namespace kyv
