@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +29,27 @@ struct DelayLine
 
     float at(int32_t index) const noexcept { return buf[static_cast<std::size_t>(index & mask)]; }
     float& at(int32_t index) noexcept { return buf[static_cast<std::size_t>(index & mask)]; }
+
+    // Stores x at the write position and advances it.
+    void write(float x) noexcept
+    {
+        buf[static_cast<std::size_t>(pos)] = x;
+        pos = (pos + 1) & mask;
+    }
+
+    // Linear interpolation at a fractional position: i = floor(p), f = p - i.
+    float readLinear(float position) const noexcept
+    {
+        const float whole = std::floor(position);
+        const auto i = static_cast<int32_t>(whole);
+        const float f = position - whole;
+        return at(i) * (1.f - f) + at(i + 1) * f;
+    }
+
+    // The sample stored by the latest write.
+    float& lastWritten() noexcept { return at(pos - 1); }
+
+    void clear() noexcept { std::fill(buf.begin(), buf.end(), 0.f); }
 };
 
 } // namespace kyv

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "engine/Effects/JunoChorus.h"
+#include "engine/Effects/Motion.h"
+#include "engine/Effects/Reverb.h"
+#include "engine/Effects/ReverseDelay.h"
+#include "engine/Effects/StereoDelay.h"
+#include "engine/Effects/ToneShelves.h"
+#include "engine/Effects/Wind.h"
 #include "engine/Patch.h"
 
 #include <cstdint>
@@ -9,23 +16,38 @@ namespace kyv
 
 // The engine's fixed chain of global effects, run once per output sample after the decimator
 // and the DC blocker: multidrive, shelves, chorus, motion, wind; ping-pong delay, reverse echo,
-// reverb, volume, non-finite guard, soft clip.
-// Placeholder: passes the signal through until the effect stages are built.
+// reverb, volume, non-finite guard, soft clip. Every buffer is allocated by the constructor;
+// processing allocates nothing.
 class EffectChain
 {
 public:
     // Allocates every effect buffer for the output sample rate (the engine's construction path).
-    explicit EffectChain(float sampleRate) noexcept { (void) sampleRate; }
+    explicit EffectChain(float sampleRate);
 
-    // beat: the beat position of this output sample; beatsPerSec: the tempo;
-    // keyHeld: 1 while any voice is held (the wind layer's key gate).
-    void process(float& left, float& right, const Patch& patch, double beat, double beatsPerSec, int keyHeld) noexcept
-    {
-        (void) left; (void) right; (void) patch; (void) beat; (void) beatsPerSec; (void) keyHeld;
-    }
+    // One output sample through all eleven stages. beat: the beat position of this sample;
+    // beatsPerSec: the tempo; keyHeld: 1 while any voice is held (the wind layer's key gate).
+    // A beat position or tempo that is not finite is replaced by the last finite one.
+    // Returns true when the pair was not finite after the volume and has been silenced; the
+    // effects' non-finite memories are cleared then, and the caller should clear its own
+    // (the DC blocker's) so that one bad value cannot silence the engine for good.
+    bool process(float& left, float& right, const Patch& patch, double beat, double beatsPerSec, int keyHeld) noexcept;
 
     // Called once at the end of every render call with the engine's new render count.
-    void afterRender(uint32_t renderCount) noexcept { (void) renderCount; }
+    void afterRender(uint32_t renderCount) noexcept;
+
+    ToneShelves shelves;
+    JunoChorus chorus;
+    Motion motion;
+    Wind wind;
+    StereoDelay delay;
+    ReverseDelay reverse;
+    Reverb reverb;
+
+private:
+    void clearNonFiniteMemories() noexcept;
+
+    double lastBeat = 0.0;
+    float lastBeatsPerSec = 2.f; // 120 BPM until a tempo arrives
 };
 
 } // namespace kyv

@@ -1,0 +1,73 @@
+#include "engine/Effects/EffectChain.h"
+
+#include "engine/Effects/MultiDrive.h"
+#include "engine/Effects/OutputStage.h"
+
+#include <cmath>
+
+namespace kyv
+{
+
+namespace
+{
+constexpr uint32_t renormalisePeriod = 512; // render calls between reverb phasor renormalisations
+}
+
+EffectChain::EffectChain(float sampleRate)
+    : shelves(sampleRate), chorus(sampleRate), motion(sampleRate), wind(sampleRate),
+      delay(sampleRate), reverse(sampleRate), reverb(sampleRate)
+{
+}
+
+bool EffectChain::process(float& left, float& right, const Patch& patch, double beat, double beatsPerSec, int keyHeld) noexcept
+{
+    if (std::isfinite(beat))
+        lastBeat = beat;
+    if (const auto bps = static_cast<float>(beatsPerSec); std::isfinite(bps))
+        lastBeatsPerSec = bps;
+
+    multiDrive(left, right, patch.mdrive);
+    shelves.process(left, right, patch.warmth, patch.air);
+    chorus.process(left, right, patch.chorus);
+    motion.process(left, right, patch.motrate, patch.motdepth);
+    wind.process(left, right, { patch.wind, patch.windtone, patch.windmove, patch.windsync }, keyHeld, lastBeat);
+    delay.process(left, right, patch.dlymix, patch.dlysec, patch.dlyfb);
+    reverse.process(left, right, { patch.rvsmix, patch.rvsfb, patch.rvstime }, lastBeatsPerSec);
+    reverb.process(left, right, patch.revmix, patch.revsize);
+
+    if (output::finish(left, right, patch.volume))
+        return false;
+    clearNonFiniteMemories();
+    return true;
+}
+
+// A non-finite value can enter a stage's rings only through the sample it writes, and rings are
+// read only into the stages' filter memories (the reverse echo aside), so checking those and the
+// latest writes is enough; a stage whose memories went bad is cleared whole.
+void EffectChain::clearNonFiniteMemories() noexcept
+{
+    if (shelves.holdsNonFinite())
+        shelves.clear();
+    if (wind.holdsNonFinite())
+        wind.clear();
+
+    auto recover = [](auto& stage) {
+        if (stage.holdsNonFinite())
+            stage.clear();
+        else
+            stage.clearRecentNonFinite();
+    };
+    recover(chorus);
+    recover(motion);
+    recover(delay);
+    recover(reverb);
+    reverse.clearRecentNonFinite();
+}
+
+void EffectChain::afterRender(uint32_t renderCount) noexcept
+{
+    if (renderCount % renormalisePeriod == 0)
+        reverb.renormalise();
+}
+
+} // namespace kyv

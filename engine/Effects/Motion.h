@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+
+namespace kyv
+{
+
+// A slow stereo rotation through two short modulated delays, with a slight level dip. The depth
+// is smoothed, so the effect fades out after its depth goes to 0 instead of stopping dead; the
+// lines are fed every sample, active or not.
+class Motion
+{
+public:
+    explicit Motion(float sampleRate);
+
+    void process(float& l, float& r, float rateHz, float depthTarget) noexcept;
+
+    bool holdsNonFinite() const noexcept;
+    void clearRecentNonFinite() noexcept;
+    void clear() noexcept;
+
+    DelayLine a, b; // fed with left and right
+    float phase = 0.f;
+    float depth = 0.f; // smoothed
+
+private:
+    float sampleRate;
+};
+
+} // namespace kyv

@@ -1,0 +1,104 @@
+#include "engine/Effects/Reverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kyv
+{
+
+namespace
+{
+// Base times of the eight lines, seconds, before the 1.6 stretch.
+constexpr std::array<float, Reverb::lineCount> baseTimes {
+    0.0297f, 0.0371f, 0.0411f, 0.0437f, 0.0533f, 0.0617f, 0.0683f, 0.0751f,
+};
+constexpr float preDelaySec = 0.025f;
+constexpr float injection = 0.35f; // pre-delayed input into each line, sign alternating
+} // namespace
+
+Reverb::Reverb(float sr)
+    : sampleRate(sr), dampCoef(1.f - std::exp(-37699.1133f / sr)), lfoDepth(0.0006f * sr)
+{
+    for (int i = 0; i < lineCount; ++i)
+    {
+        const auto n = static_cast<std::size_t>(i);
+        len[n] = baseTimes[n] * sr * 1.6f;
+        lines[n].prepare(static_cast<int32_t>(len[n] + 0.01f * sr) + 4);
+        const float w = (0.3f + 0.07f * static_cast<float>(i)) * 6.28318548f / sr;
+        stepC[n] = std::cos(w);
+        stepS[n] = std::sin(w);
+        lfoC[n] = std::cos(static_cast<float>(i));
+        lfoS[n] = std::sin(static_cast<float>(i));
+    }
+    pre.prepare(static_cast<int32_t>(0.1f * sr) + 4);
+}
+
+void Reverb::process(float& l, float& r, float mix, float size) noexcept
+{
+    if (!(mix > 0.f))
+        return;
+
+    pre.write((l + r) * 0.5f);
+    const float x = pre.readLinear(static_cast<float>(pre.pos) - preDelaySec * sampleRate);
+
+    std::array<float, lineCount> o;
+    for (std::size_t i = 0; i < lineCount; ++i)
+    {
+        const float c = lfoC[i] * stepC[i] - lfoS[i] * stepS[i];
+        const float s = lfoS[i] * stepC[i] + lfoC[i] * stepS[i];
+        lfoC[i] = c;
+        lfoS[i] = s;
+        o[i] = lines[i].readLinear(static_cast<float>(lines[i].pos) - (len[i] + lfoDepth * s));
+    }
+
+    const float h = (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]) * 0.25f;
+    const float fb = 0.8f + 0.17f * std::clamp(size, 0.f, 1.f);
+    for (std::size_t i = 0; i < lineCount; ++i)
+    {
+        const float v = (o[i] - h) * fb;
+        damp[i] += dampCoef * (v - damp[i]);
+        lines[i].write(i % 2 == 0 ? damp[i] - injection * x : damp[i] + injection * x);
+    }
+
+    const float wetL = o[0] + o[2] + o[4] + o[6];
+    const float wetR = o[1] + o[3] + o[5] + o[7];
+    l = l * (1.f - 0.5f * mix) + 0.6f * mix * wetL;
+    r = r * (1.f - 0.5f * mix) + 0.6f * mix * wetR;
+}
+
+void Reverb::renormalise() noexcept
+{
+    for (std::size_t i = 0; i < lineCount; ++i)
+    {
+        const float inv = 1.f / std::sqrt(lfoC[i] * lfoC[i] + lfoS[i] * lfoS[i]);
+        lfoC[i] *= inv;
+        lfoS[i] *= inv;
+    }
+}
+
+bool Reverb::holdsNonFinite() const noexcept
+{
+    for (std::size_t i = 0; i < lineCount; ++i)
+        if (!std::isfinite(damp[i]))
+            return true;
+    return false;
+}
+
+void Reverb::clearRecentNonFinite() noexcept
+{
+    if (!std::isfinite(pre.lastWritten()))
+        pre.lastWritten() = 0.f;
+    for (DelayLine& line : lines)
+        if (!std::isfinite(line.lastWritten()))
+            line.lastWritten() = 0.f;
+}
+
+void Reverb::clear() noexcept
+{
+    pre.clear();
+    for (DelayLine& line : lines)
+        line.clear();
+    damp.fill(0.f);
+}
+
+} // namespace kyv

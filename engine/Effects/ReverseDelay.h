@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kyv
+{
+
+// Reverse echo: the last 4.2 s are recorded continuously into two rings, and two read heads half
+// a grain apart play tempo-synced grains backwards, each under a sin^2 window; the two windows
+// sum to 1. The rings are not a power of two long, so they wrap by modulo.
+class ReverseDelay
+{
+public:
+    explicit ReverseDelay(float sampleRate);
+
+    struct Settings
+    {
+        float mix;        // 0 or less: record only, the heads stand still
+        float feedback;
+        int32_t grain;    // sync-length index; 0 or less means one beat
+    };
+
+    void process(float& l, float& r, const Settings& s, float beatsPerSec) noexcept;
+
+    // Grain length in samples for a sync index and tempo, clamped to [0.05 s, 0.45 x length].
+    float grainSamples(int32_t grain, float beatsPerSec) const noexcept;
+
+    // Zeroes a non-finite sample among those written or read by the heads in the latest sample.
+    // A bad sample is thus removed when a head meets it, without scanning the whole rings.
+    void clearRecentNonFinite() noexcept;
+
+    std::vector<float> bufL, bufR;
+    int32_t pos = 0;
+    int32_t length;
+    double phase1 = 0.0, phase2 = 0.5;
+    int32_t anchor1 = 0, anchor2 = 0;
+    int32_t lastRead1 = 0, lastRead2 = 0; // ring positions the heads read in the latest sample
+
+private:
+    struct HeadOut { float l, r; };
+    HeadOut readHead(double& phase, int32_t& anchor, int32_t& readPos, float grainLength, double inc) noexcept;
+    void record(float l, float r) noexcept;
+
+    float sampleRate;
+};
+
+} // namespace kyv
