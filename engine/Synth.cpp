@@ -154,7 +154,10 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
         float outL = yL;
         float outR = yR;
         const double beat = ppq + static_cast<double>(beatsPerSec) * j / static_cast<double>(sampleRate);
-        fx.process(outL, outR, patch, beat, static_cast<double>(beatsPerSec), anyHeld);
+        // A silenced non-finite pair must not stay in the DC blocker's memories, or the engine
+        // would stay silent for good.
+        if (fx.process(outL, outR, patch, beat, static_cast<double>(beatsPerSec), anyHeld))
+            dc.fill(0.f);
         left[j] = outL;
         right[j] = outR;
     }

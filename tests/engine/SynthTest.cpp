@@ -1,0 +1,425 @@
+#include "engine/Synth.h"
+
+#include "engine/Xorshift32.h"
+#include "support/AllocationCounter.h"
+#include "support/FlushDenormals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace
+{
+
+struct Stereo
+{
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+Stereo renderChunks(kyv::Synth& synth, const std::vector<int>& chunks)
+{
+    Stereo out;
+    for (int n : chunks)
+    {
+        std::vector<float> l(static_cast<std::size_t>(n), 7.f);
+        std::vector<float> r(static_cast<std::size_t>(n), 7.f);
+        synth.render(l.data(), r.data(), n);
+        out.left.insert(out.left.end(), l.begin(), l.end());
+        out.right.insert(out.right.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+Stereo renderSamples(kyv::Synth& synth, int n)
+{
+    Stereo out { std::vector<float>(static_cast<std::size_t>(n)), std::vector<float>(static_cast<std::size_t>(n)) };
+    synth.render(out.left.data(), out.right.data(), n);
+    return out;
+}
+
+// Hann-windowed single-bin DFT of x[start .. start + length) at freq, phase measured from start.
+std::complex<double> binAt(const std::vector<float>& x, std::size_t start, std::size_t length, double freq, double rate)
+{
+    std::complex<double> sum {};
+    for (std::size_t n = 0; n < length; ++n)
+    {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(length));
+        const double angle = -2.0 * std::numbers::pi * freq * static_cast<double>(n) / rate;
+        sum += window * static_cast<double>(x[start + n]) * std::polar(1.0, angle);
+    }
+    return sum;
+}
+
+// Frequency of the strongest partial near `guess` (within +-5 Hz), from the phase it gains
+// between two windows a tenth of a second apart.
+double measureFrequency(const std::vector<float>& x, double rate, double guess)
+{
+    const auto length = static_cast<std::size_t>(rate / 5.0);
+    const auto gap = static_cast<std::size_t>(rate / 10.0);
+    const std::size_t start = x.size() - length - gap;
+    const std::complex<double> a = binAt(x, start, length, guess, rate);
+    const std::complex<double> b = binAt(x, start + gap, length, guess, rate);
+    const double expectedAdvance = 2.0 * std::numbers::pi * guess * static_cast<double>(gap) / rate;
+    const double error = std::remainder(std::arg(b * std::conj(a)) - expectedAdvance, 2.0 * std::numbers::pi);
+    return guess + error * rate / (2.0 * std::numbers::pi * static_cast<double>(gap));
+}
+
+double rms(const std::vector<float>& x, std::size_t from)
+{
+    double sum = 0.0;
+    for (std::size_t i = from; i < x.size(); ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(sum / static_cast<double>(x.size() - from));
+}
+
+// The draws a voice's generator makes from the seed of voice k.
+std::vector<uint32_t> voiceSeedStates(uint32_t k, int draws)
+{
+    uint32_t state = 2654435761u * (1000u + 7919u * k) + 1u;
+    std::vector<uint32_t> states;
+    for (int i = 0; i < draws; ++i)
+    {
+        kyv::xorshift32(state);
+        states.push_back(state);
+    }
+    return states;
+}
+
+float unitOf(uint32_t state)
+{
+    return static_cast<float>(static_cast<int32_t>(state)) * 4.656612873077393e-10f * 0.5f + 0.5f;
+}
+
+float signedOf(uint32_t state)
+{
+    return static_cast<float>(static_cast<int32_t>(state)) * 4.656612873077393e-10f;
+}
+
+TEST(Synth, FreshEngineRendersExactSilence)
+{
+    testing_support::FlushDenormals ftz;
+    kyv::Synth synth(48000.f);
+    const Stereo out = renderSamples(synth, 4096);
+    for (std::size_t i = 0; i < out.left.size(); ++i)
+    {
+        ASSERT_EQ(out.left[i], 0.f) << i;
+        ASSERT_EQ(out.right[i], 0.f) << i;
+    }
+}
+
+TEST(Synth, SplittingARenderChangesNoSample)
+{
+    testing_support::FlushDenormals ftz;
+    struct Case
+    {
+        std::vector<int> chunks;
+    };
+    const Case cases[] = {
+        { { 16, 16 } },
+        { { 16, 16, 8 } },
+        { { 7, 33, 1, 23 } },
+        { { 1, 1, 1, 61 } },
+    };
+    for (const Case& c : cases)
+    {
+        int total = 0;
+        for (int n : c.chunks)
+            total += n;
+
+        kyv::Synth whole(48000.f);
+        kyv::Synth split(48000.f);
+        for (kyv::Synth* s : { &whole, &split })
+        {
+            s->patch.unison = 2;
+            s->patch.o1mode = 1; // supersaw
+            s->patch.ftype = 3;
+            s->noteOn(57, 0.9f);
+            s->noteOn(64, 0.6f);
+        }
+        const Stereo a = renderChunks(whole, { total });
+        const Stereo b = renderChunks(split, c.chunks);
+        ASSERT_EQ(a.left, b.left);
+        ASSERT_EQ(a.right, b.right);
+        EXPECT_EQ(whole.sampleCount, total);
+        EXPECT_EQ(split.sampleCount, total);
+        EXPECT_NE(rms(a.left, 0), 0.0);
+    }
+}
+
+TEST(Synth, RenderAdvancesTheBeatPositionBlockByBlock)
+{
+    kyv::Synth synth(48000.f);
+    synth.ppq = 3.0;
+    synth.beatsPerSec = 2.5f;
+    renderSamples(synth, 40);
+    // Three blocks of 16, 16 and 8 samples, each adding beatsPerSec * m / rate in double.
+    EXPECT_NEAR(synth.ppq, 3.0 + 2.5 * 40.0 / 48000.0, 1e-15);
+    EXPECT_EQ(synth.sampleCount, 40);
+    EXPECT_EQ(synth.renderCount, 1u);
+
+    renderSamples(synth, 0);
+    EXPECT_EQ(synth.renderCount, 2u);
+    EXPECT_EQ(synth.sampleCount, 40);
+}
+
+TEST(Synth, NonFiniteBeatPositionOrTempoKeepsTheLastGoodOne)
+{
+    testing_support::FlushDenormals ftz;
+    const double bad[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() };
+    for (double value : bad)
+    {
+        kyv::Synth synth(48000.f);
+        synth.patch.lfo1sync = 9;
+        synth.patch.lfo1filt = 2.f;
+        synth.patch.lfo1wave = 4;
+        synth.noteOn(60, 1.f);
+        synth.ppq = 1.0;
+        renderSamples(synth, 480);
+        const double good = synth.ppq;
+
+        synth.ppq = value;
+        synth.beatsPerSec = static_cast<float>(value);
+        const Stereo out = renderSamples(synth, 480);
+        // 30 block advances, each rounded in double.
+        constexpr double advanceRounding = 1e-12;
+        EXPECT_NEAR(synth.ppq, good + 2.0 * 480.0 / 48000.0, advanceRounding);
+        EXPECT_EQ(synth.beatsPerSec, 2.f);
+        for (float s : out.left)
+            ASSERT_TRUE(std::isfinite(s));
+        EXPECT_TRUE(std::isfinite(synth.voices[0].lfo1Phase));
+    }
+}
+
+TEST(Synth, SampleRateThatIsNotFiniteAndPositiveFallsBackTo44100)
+{
+    testing_support::FlushDenormals ftz;
+    const float rates[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 0.f, -48000.f };
+    for (float rate : rates)
+    {
+        kyv::Synth synth(rate);
+        EXPECT_EQ(synth.sampleRate, 44100.f);
+        EXPECT_EQ(synth.oversampledRate, 88200.f);
+        synth.noteOn(60, 1.f);
+        const Stereo out = renderSamples(synth, 256);
+        for (float s : out.left)
+            ASSERT_TRUE(std::isfinite(s));
+    }
+    EXPECT_EQ(kyv::Synth(96000.f).oversampledRate, 192000.f);
+}
+
+TEST(Synth, VoicesAreSeededAlikeInEveryEngine)
+{
+    kyv::Synth a(44100.f);
+    kyv::Synth b(96000.f);
+    for (uint32_t k = 0; k < 16; ++k)
+    {
+        const std::vector<uint32_t> states = voiceSeedStates(k, 8);
+        const kyv::Voice& v = a.voices[k];
+        for (std::size_t j = 0; j < 7; ++j)
+            EXPECT_EQ(v.ssPhase[j], unitOf(states[j])) << "voice " << k << " saw " << j;
+        EXPECT_EQ(v.lfo1Phase, unitOf(states[7])) << k;
+        EXPECT_EQ(v.rng, states[7]) << k;
+        EXPECT_EQ(v.lfo2Phase, 0.f);
+        EXPECT_EQ(v.lfo1Rng, 2463534242u);
+
+        EXPECT_EQ(b.voices[k].ssPhase, v.ssPhase);
+        EXPECT_EQ(b.voices[k].lfo1Phase, v.lfo1Phase);
+        EXPECT_EQ(b.voices[k].rng, v.rng);
+    }
+    uint32_t voice0 = 145972073u;
+    kyv::xorshift32(voice0);
+    EXPECT_EQ(a.voices[0].ssPhase[0], unitOf(voice0));
+}
+
+TEST(Synth, DisplayShowsTheNewestHeldVoice)
+{
+    testing_support::FlushDenormals ftz;
+    kyv::Synth synth(48000.f);
+    synth.patch.mods[0] = { 9, 16, 1.f }; // RANDOM -> NOISE (scale 1)
+    synth.patch.mods[1] = { 8, 1, 0.5f }; // KEY -> PITCH (scale 24)
+    synth.noteOn(72, 1.f);
+    renderSamples(synth, 16);
+
+    // Voice 0's ninth draw is its note's random value; LFO 1 (TRI, 0.5 Hz) starts from the eighth
+    // and LFO 2 (SINE, 3 Hz) from 0, each advanced by one 32-sample block.
+    const std::vector<uint32_t> states = voiceSeedStates(0, 9);
+    const float dt = 32.f / 96000.f;
+    const float lfo1Phase = unitOf(states[7]) + 0.5f * dt;
+    // The expected LFO values are recomputed here in a slightly different operation order.
+    constexpr float lfoRounding = 1e-6f;
+    EXPECT_EQ(synth.display[16], signedOf(states[8]));
+    EXPECT_FLOAT_EQ(synth.display[1], 0.5f * 0.2f * 24.f);
+    EXPECT_NEAR(synth.display[18], 1.f - 4.f * std::abs(lfo1Phase - 0.5f), lfoRounding);
+    EXPECT_NEAR(synth.display[19], std::sin(6.28318548f * 3.f * dt), lfoRounding);
+    for (int d : { 0, 2, 3, 9, 12, 17 })
+        EXPECT_EQ(synth.display[static_cast<std::size_t>(d)], 0.f) << d;
+
+    // A newer note takes over the display.
+    synth.noteOn(48, 1.f);
+    renderSamples(synth, 16);
+    EXPECT_FLOAT_EQ(synth.display[1], 0.5f * -0.2f * 24.f);
+
+    // With every key released the sums clear and the LFO values stay.
+    synth.noteOff(72);
+    synth.noteOff(48);
+    const float lfo1 = synth.display[18];
+    const float lfo2 = synth.display[19];
+    renderSamples(synth, 16);
+    for (std::size_t d = 0; d < 18; ++d)
+        EXPECT_EQ(synth.display[d], 0.f) << d;
+    EXPECT_EQ(synth.display[18], lfo1);
+    EXPECT_EQ(synth.display[19], lfo2);
+}
+
+TEST(Synth, DisplayPrefersTheLowerIndexAmongVoicesOfOneNote)
+{
+    testing_support::FlushDenormals ftz;
+    kyv::Synth synth(48000.f);
+    synth.patch.unison = 2;
+    synth.patch.mods[0] = { 9, 16, 1.f };
+    synth.noteOn(60, 1.f);
+    renderSamples(synth, 16);
+    ASSERT_EQ(synth.voices[0].order, synth.voices[1].order);
+    ASSERT_NE(synth.voices[0].noteRandom, synth.voices[1].noteRandom);
+    EXPECT_EQ(synth.display[16], synth.voices[0].noteRandom);
+}
+
+TEST(Synth, DecimatorTapsAreASymmetricUnityGainLowPass)
+{
+    kyv::Synth synth(48000.f);
+    // Summing 127 float taps rounds.
+    constexpr double sumRounding = 1e-6;
+    // Mirrored taps come from cosines of mirrored float arguments.
+    constexpr float mirrorRounding = 1e-7f;
+    double sum = 0.0;
+    for (float tap : synth.firTaps)
+        sum += tap;
+    EXPECT_NEAR(sum, 1.0, sumRounding);
+    for (std::size_t n = 0; n < 63; ++n)
+    {
+        EXPECT_NEAR(synth.firTaps[n], synth.firTaps[126 - n], mirrorRounding) << n;
+        EXPECT_LT(synth.firTaps[n], synth.firTaps[63]) << n;
+    }
+    EXPECT_NEAR(synth.firTaps[0], 0.f, 1e-9f); // the window closes at both ends
+}
+
+// A pure sine (FM with index 0) played in the voice loop, quiet enough that the filter's
+// saturator adds no audible harmonics.
+Stereo renderSine(int note, float rate, int samples)
+{
+    kyv::Synth synth(rate);
+    synth.patch.o1mode = 2;
+    synth.patch.fm1index = 0.f;
+    synth.patch.o1lvl = 0.02f;
+    synth.patch.o2lvl = 0.f;
+    synth.patch.drift = 0.f;
+    synth.patch.ftype = 3;
+    synth.patch.cutoff = 20000.f;
+    synth.patch.keytrack = 1.f;
+    synth.patch.drive = 0.f;
+    synth.patch.as = 1.f;
+    synth.noteOn(note, 1.f);
+    return renderSamples(synth, samples);
+}
+
+TEST(Synth, ToneAboveTheOutputNyquistIsSuppressedNotFolded)
+{
+    testing_support::FlushDenormals ftz;
+    // Note 142 is 29.8 kHz: above 24 kHz, it would fold to 18.2 kHz. Note 133 (17.7 kHz) is the
+    // loudness reference in the pass band.
+    const Stereo high = renderSine(142, 48000.f, 24000);
+    const Stereo reference = renderSine(133, 48000.f, 24000);
+    const double referenceLevel = rms(reference.left, 4800);
+    ASSERT_GT(referenceLevel, 1e-4);
+    EXPECT_LT(rms(high.left, 4800), referenceLevel * 1e-3); // at least 60 dB down
+}
+
+TEST(Synth, PitchFollowsNoteOctavesBendAndTuning)
+{
+    testing_support::FlushDenormals ftz;
+    struct Case
+    {
+        const char* name;
+        int note;
+        float o1oct, o2oct, o2semi, o2fine;
+        bool osc2Only;
+        float bendRange, pitchBend;
+        double expectedHz;
+    };
+    const Case cases[] = {
+        { "A4", 69, 0.f, 0.f, 0.f, 0.f, false, 2.f, 0.f, 440.0 },
+        { "osc 1 up an octave", 69, 1.f, 0.f, 0.f, 0.f, false, 2.f, 0.f, 880.0 },
+        { "osc 1 down two octaves", 69, -2.f, 0.f, 0.f, 0.f, false, 2.f, 0.f, 110.0 },
+        { "note 57", 57, 0.f, 0.f, 0.f, 0.f, false, 2.f, 0.f, 220.0 },
+        { "full bend up, range 2", 69, 0.f, 0.f, 0.f, 0.f, false, 2.f, 1.f, 440.0 * std::pow(2.0, 2.0 / 12.0) },
+        { "half bend down, range 12", 69, 0.f, 0.f, 0.f, 0.f, false, 12.f, -0.5f, 440.0 * std::pow(2.0, -0.5) },
+        { "osc 2 plain", 69, 0.f, 0.f, 0.f, 0.f, true, 2.f, 0.f, 440.0 },
+        { "osc 2 a fifth up", 69, 0.f, 0.f, 7.f, 0.f, true, 2.f, 0.f, 440.0 * std::pow(2.0, 7.0 / 12.0) },
+        { "osc 2 fine", 69, 0.f, 0.f, 0.f, 0.08f, true, 2.f, 0.f, 440.0 * std::pow(2.0, 0.08 / 12.0) },
+        { "osc 2 octave down and fine", 69, 0.f, -1.f, 0.f, 0.5f, true, 2.f, 0.f, 220.0 * std::pow(2.0, 0.5 / 12.0) },
+    };
+    for (const Case& c : cases)
+    {
+        kyv::Synth synth(48000.f);
+        synth.patch.drift = 0.f;
+        synth.patch.o1oct = c.o1oct;
+        synth.patch.o2oct = c.o2oct;
+        synth.patch.o2semi = c.o2semi;
+        synth.patch.o2fine = c.o2fine;
+        synth.patch.o1lvl = c.osc2Only ? 0.f : 0.8f;
+        synth.patch.o2lvl = c.osc2Only ? 0.8f : 0.f;
+        synth.patch.bend = c.bendRange;
+        synth.pitchBend = c.pitchBend;
+        synth.noteOn(c.note, 1.f);
+        const Stereo out = renderSamples(synth, 36000);
+        EXPECT_NEAR(measureFrequency(out.left, 48000.0, c.expectedHz), c.expectedHz, 0.05) << c.name;
+    }
+}
+
+TEST(Synth, SteadyPlayAllocatesNothing)
+{
+    testing_support::FlushDenormals ftz;
+    kyv::Synth synth(48000.f);
+    synth.patch.pglide = true;
+    synth.patch.glide = 0.3f;
+    synth.patch.unison = 2;
+    std::vector<float> l(512), r(512);
+
+    // First use builds the shared step table and wave bank; that is allowed to allocate.
+    synth.patch.o2mode = 3;
+    synth.noteOn(60, 1.f);
+    synth.render(l.data(), r.data(), 512);
+    synth.releaseAll();
+
+    testing_support::AllocationCounter counter;
+    for (int round = 0; round < 4; ++round)
+    {
+        synth.patch.o1mode = round;
+        for (int key : { 60, 64, 67, 72, 76, 79, 84, 88, 91 })
+            synth.noteOn(key, 0.8f);
+        synth.render(l.data(), r.data(), 512);
+        synth.noteOff(64);
+        synth.noteOn(62, 0.5f);
+        synth.render(l.data(), r.data(), 300);
+        synth.noteOff(60);
+        synth.noteOff(62);
+        synth.render(l.data(), r.data(), 512);
+        synth.patch.mono = round % 2 == 1;
+        synth.noteOn(50, 1.f);
+        synth.noteOn(53, 1.f);
+        synth.noteOff(53);
+        synth.render(l.data(), r.data(), 64);
+        synth.releaseAll();
+        synth.patch.mono = false;
+        synth.render(l.data(), r.data(), 512);
+    }
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+} // namespace
