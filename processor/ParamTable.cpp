@@ -139,7 +139,7 @@ Binding slotAmount(int slot)
 class TableBuilder
 {
 public:
-    explicit TableBuilder(std::vector<ParamDef>& table) : table(table) {}
+    explicit TableBuilder(std::vector<ParamDef>& target) : table(target) {}
 
     void addFloat(const char* id, const char* name, float min, float max, float def, float centre, Binding binding = {})
     {
