@@ -55,13 +55,14 @@ public:
         directs.reserve(256);
         pressed.reserve(128);
         held.reserve(maxHeld);
-        sounding.reserve(64);
-        previousSounding.reserve(64);
         keyNotes.reserve(16);
         arpScratch.reserve(maxHeld);
-        // Four octaves of every held note, doubled by the up-and-down walks.
+        // A step may play four octaves of every held note at once (the chord pattern); the
+        // up-and-down walks list them twice.
         arpList.reserve(2 * 4 * maxHeld);
         stepNotes.reserve(4 * maxHeld);
+        sounding.reserve(4 * maxHeld);
+        previousSounding.reserve(4 * maxHeld);
     }
 
     PerformerT(const PerformerT&) = delete;
