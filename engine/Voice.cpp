@@ -150,7 +150,7 @@ void Voice::renderSignal(const VoiceBlockInput& in, const VoiceControl& control,
     const float hpCoef = highPassOn ? std::exp(-twoPi * p.hpf / R) : 0.f;
     const float fcMax = 0.45f * R;
     const float damping = 2.f - 1.95f * resonance;
-    const bool ladderType = p.ftype >= ftype::ladder && p.ftype <= ftype::juno;
+    const bool ladderType = ftype::isLadder(p.ftype);
     const LadderVoicing voicing = ladderVoicing(p.ftype, shaping);
 
     const float pan = std::clamp(0.5f + p.unispread * control.spread + 0.5f * modSums[moddst::pan], 0.f, 1.f);

@@ -1,0 +1,143 @@
+#include "engine/LadderFilter.h"
+#include "engine/StateVariableFilter.h"
+
+#include "engine/Xorshift32.h"
+#include "support/FlushDenormals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+
+constexpr float rate = 96000.f; // the voice loop at 48 kHz output
+constexpr float cutoffHz = 1000.f;
+
+// One voice filter of any type, driven as the voice drives it (drive d sets the gain 1 + 3d).
+struct Filter
+{
+    int32_t type;
+    int32_t poles = 4;
+    float resonance = 0.f;
+    float drive = 0.f;
+    std::array<float, 4> stage {};
+    std::array<float, 4> stageSat {};
+    float s1 = 0.f, s2 = 0.f;
+
+    float tick(float x, float fc)
+    {
+        const float driveGain = 1.f + 3.f * drive;
+        if (kyv::ftype::isLadder(type))
+            return kyv::ladderTick(stage, stageSat, kyv::ladderVoicing(type, 0.35f + 0.65f * drive), x, fc, rate,
+                                   resonance, driveGain, std::sqrt(driveGain), poles);
+        return kyv::svfTick(s1, s2, type, x, fc, rate, 2.f - 1.95f * resonance, driveGain);
+    }
+};
+
+// Steady-state gain for a quiet sine (the saturators stay linear).
+double gainAt(Filter filter, double hz)
+{
+    constexpr double amplitude = 0.01;
+    const int settle = static_cast<int>(rate / 5.f);
+    const int measure = static_cast<int>(rate / 10.f);
+    double sumIn = 0.0, sumOut = 0.0;
+    for (int n = 0; n < settle + measure; ++n)
+    {
+        const double x = amplitude * std::sin(2.0 * std::numbers::pi * hz * n / rate);
+        const double y = filter.tick(static_cast<float>(x), cutoffHz);
+        if (n >= settle)
+        {
+            sumIn += x * x;
+            sumOut += y * y;
+        }
+    }
+    return std::sqrt(sumOut / sumIn);
+}
+
+double dB(double gain)
+{
+    return 20.0 * std::log10(gain);
+}
+
+TEST(Filter, ResponseShapeOfEveryType)
+{
+    testing_support::FlushDenormals ftz;
+    // The one-pole stages and the trapezoidal filter bend away from the analog slopes toward the
+    // top of the oversampled band; the tolerances allow for that.
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        int32_t poles;
+        double passHz;   // a frequency in the pass band
+        double passGain; // its gain (the state-variable filter's input stage adds 1.5)
+        double fromHz, toHz;
+        double slopeDb;  // gain change from fromHz to toHz, two octaves apart
+        double slopeTolerance;
+    };
+    const Case cases[] = {
+        { "ladder 1 pole", 0, 1, 50.0, 1.0, 2000.0, 8000.0, -11.1, 1.0 },
+        { "ladder 2 poles", 0, 2, 50.0, 1.0, 2000.0, 8000.0, -22.1, 1.5 },
+        { "ladder 3 poles", 0, 3, 50.0, 1.0, 2000.0, 8000.0, -33.2, 2.0 },
+        { "ladder 4 poles", 0, 4, 50.0, 1.0, 2000.0, 8000.0, -44.2, 2.5 },
+        { "jupiter 1 pole", 1, 1, 50.0, 1.0, 2000.0, 8000.0, -11.1, 1.0 },
+        { "jupiter 4 poles", 1, 4, 50.0, 1.0, 2000.0, 8000.0, -44.2, 2.5 },
+        { "juno 2 poles", 2, 2, 50.0, 1.0, 2000.0, 8000.0, -22.1, 1.5 },
+        { "juno 4 poles", 2, 4, 50.0, 1.0, 2000.0, 8000.0, -44.2, 2.5 },
+        { "poles 0 plays 1", 0, 0, 50.0, 1.0, 2000.0, 8000.0, -11.1, 1.0 },
+        { "poles 7 plays 4", 1, 7, 50.0, 1.0, 2000.0, 8000.0, -44.2, 2.5 },
+        { "svf low-pass", 3, 4, 50.0, 1.5, 4000.0, 16000.0, -25.2, 2.0 },
+        { "svf high-pass", 4, 4, 16000.0, 1.5, 62.5, 250.0, 23.6, 2.0 },
+        { "svf band-pass above", 5, 4, 1000.0, 0.75, 4000.0, 16000.0, -12.3, 1.5 },
+        { "svf band-pass below", 5, 4, 1000.0, 0.75, 62.5, 250.0, 11.5, 1.5 },
+        { "type 9 plays the band-pass", 9, 4, 1000.0, 0.75, 4000.0, 16000.0, -12.3, 1.5 },
+        { "type -1 plays the band-pass", -1, 4, 1000.0, 0.75, 62.5, 250.0, 11.5, 1.5 },
+    };
+    for (const Case& c : cases)
+    {
+        Filter filter { c.type, c.poles };
+        EXPECT_NEAR(gainAt(filter, c.passHz) / c.passGain, 1.0, 0.05) << c.name;
+        const double slope = dB(gainAt(filter, c.toHz)) - dB(gainAt(filter, c.fromHz));
+        EXPECT_NEAR(slope, c.slopeDb, c.slopeTolerance) << c.name;
+    }
+}
+
+TEST(Filter, ResonanceLiftsTheCutoffRegion)
+{
+    testing_support::FlushDenormals ftz;
+    for (int32_t type : { 0, 1, 2, 3, 4, 5 })
+    {
+        const double plain = gainAt(Filter { type, 4, 0.f }, cutoffHz);
+        const double resonant = gainAt(Filter { type, 4, 0.6f }, cutoffHz);
+        EXPECT_GT(resonant, plain * 1.5) << type;
+    }
+}
+
+TEST(Filter, FullResonanceAndDriveStayFiniteAndBounded)
+{
+    testing_support::FlushDenormals ftz;
+    for (int32_t type : { 0, 1, 2, 3, 4, 5 })
+    {
+        for (int32_t poles : { 1, 4 })
+        {
+            Filter filter { type, poles, 1.f, 1.f };
+            uint32_t noise = 12345u;
+            float peak = 0.f;
+            // Loud noise through a cutoff sweeping 20 Hz .. 43 kHz and back, twice a second.
+            for (int n = 0; n < static_cast<int>(rate); ++n)
+            {
+                const float sweep = 0.5f - 0.5f * std::cos(2.f * 3.14159274f * 2.f * static_cast<float>(n) / rate);
+                const float fc = 20.f * std::exp2(11.1f * sweep);
+                const float y = filter.tick(2.f * kyv::xorshift32(noise), fc);
+                ASSERT_TRUE(std::isfinite(y)) << type << " at " << n;
+                peak = std::max(peak, std::abs(y));
+            }
+            EXPECT_LT(peak, 20.f) << type << " poles " << poles;
+            EXPECT_GT(peak, 0.f) << type;
+        }
+    }
+}
+
+} // namespace
