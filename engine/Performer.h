@@ -372,8 +372,8 @@ private:
             releaseSounding();
             return false;
         }
-        if (s.tie)
-            return false; // the sounding note's note-off was set long enough by its own step
+        if (s.tie || held.empty())
+            return false; // a tie: the sounding note's note-off was set long enough by its own step
 
         int base = held.front().note;
         for (const Key& k : held)
