@@ -85,11 +85,12 @@ bool chainBuffersFinite(const kyv::EffectChain& fx)
 
 TEST(EffectChain, AllocatesEveryBufferForTheSampleRate)
 {
-    struct Case { float sr; std::size_t chorus, delay, reverbShort, reverbLong, pre, motion; int32_t reverse; };
+    // Power-of-two rings (the reverse echo's exact length is tested with it).
+    struct Case { float sr; std::size_t chorus, delay, reverbShort, reverbLong, pre, motion; };
     const Case cases[] = {
-        { 44100.f, 4096, 131072, 4096, 8192, 8192, 512, 185219 },
-        { 48000.f, 4096, 131072, 4096, 8192, 8192, 512, 201599 }, // one short of 4.2 x sr
-        { 96000.f, 8192, 262144, 8192, 16384, 16384, 1024, 403199 },
+        { 44100.f, 4096, 131072, 4096, 8192, 8192, 512 },
+        { 48000.f, 4096, 131072, 4096, 8192, 8192, 512 },
+        { 96000.f, 8192, 262144, 8192, 16384, 16384, 1024 },
     };
     for (const auto& c : cases)
     {
@@ -103,9 +104,6 @@ TEST(EffectChain, AllocatesEveryBufferForTheSampleRate)
         EXPECT_EQ(fx->reverb.pre.buf.size(), c.pre) << c.sr;
         EXPECT_EQ(fx->motion.a.buf.size(), c.motion) << c.sr;
         EXPECT_EQ(fx->motion.b.buf.size(), c.motion) << c.sr;
-        EXPECT_EQ(fx->reverse.length, c.reverse) << c.sr;
-        EXPECT_EQ(fx->reverse.bufL.size(), static_cast<std::size_t>(c.reverse)) << c.sr;
-        EXPECT_EQ(fx->reverse.bufR.size(), static_cast<std::size_t>(c.reverse)) << c.sr;
     }
 }
 
