@@ -256,7 +256,7 @@ public:
                 nextStepAt = static_cast<double>(stepCount) * stepLen;
             }
 
-            const int end = subSpanEnd(done, n, h, g, on && running && !held.empty());
+            const int end = subSpanEnd(done, n, h, g, clockRuns);
             synth->render(left + done, right + done, end - done);
             samplePos += end - done;
             done = end;
