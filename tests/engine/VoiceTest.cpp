@@ -1,0 +1,417 @@
+#include "engine/Voice.h"
+
+#include "engine/Synth.h"
+#include "support/FlushDenormals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+constexpr float rate = 96000.f; // the voice loop at 48 kHz output
+constexpr int32_t fullBlock = 32;
+
+kyv::VoiceBlockInput blockInput(const kyv::Patch& patch, int32_t copyIndex = 0, double ppq = 0.0,
+                                float vibrato = 0.f, float modWheel = 0.f)
+{
+    return { patch, rate, fullBlock, vibrato, modWheel, 0.f, 0.f, ppq, copyIndex };
+}
+
+std::vector<float> renderEngine(const std::function<void(kyv::Synth&)>& setup, int samples = 4096)
+{
+    kyv::Synth synth(48000.f);
+    synth.patch.drift = 0.1f;
+    setup(synth);
+    synth.noteOn(57, 0.9f);
+    synth.noteOn(64, 0.7f);
+    std::vector<float> l(static_cast<std::size_t>(samples)), r(static_cast<std::size_t>(samples));
+    synth.render(l.data(), r.data(), samples);
+    l.insert(l.end(), r.begin(), r.end());
+    return l;
+}
+
+// Settings that must sound exactly alike: out-of-range codes fall back, and some controls have
+// no effect in some modes.
+TEST(Voice, SettingsThatSoundExactlyAlike)
+{
+    testing_support::FlushDenormals ftz;
+    using Setup = std::function<void(kyv::Synth&)>;
+    struct Case
+    {
+        const char* name;
+        Setup a;
+        Setup b;
+    };
+    const Case cases[] = {
+        { "cross modulation does not reach the supersaw",
+          [](kyv::Synth& s) { s.patch.o1mode = 1; s.patch.xmod = 1.f; },
+          [](kyv::Synth& s) { s.patch.o1mode = 1; } },
+        { "the legacy supersaw switch overrides the mode",
+          [](kyv::Synth& s) { s.patch.supersaw = true; s.patch.o1mode = 0; },
+          [](kyv::Synth& s) { s.patch.o1mode = 1; } },
+        { "sync does nothing with a supersaw oscillator 1",
+          [](kyv::Synth& s) { s.patch.o1mode = 1; s.patch.sync = true; },
+          [](kyv::Synth& s) { s.patch.o1mode = 1; } },
+        { "sync does nothing with an FM oscillator 2",
+          [](kyv::Synth& s) { s.patch.o2mode = 2; s.patch.sync = true; },
+          [](kyv::Synth& s) { s.patch.o2mode = 2; } },
+        { "sync does nothing with a wavetable oscillator 2",
+          [](kyv::Synth& s) { s.patch.o2mode = 3; s.patch.o1mode = 3; s.patch.sync = true; },
+          [](kyv::Synth& s) { s.patch.o2mode = 3; s.patch.o1mode = 3; } },
+        { "unknown oscillator 1 mode plays analog",
+          [](kyv::Synth& s) { s.patch.o1mode = 7; },
+          [](kyv::Synth& s) { s.patch.o1mode = 0; } },
+        { "oscillator 2 mode 1 plays analog",
+          [](kyv::Synth& s) { s.patch.o2mode = 1; },
+          [](kyv::Synth& s) { s.patch.o2mode = 0; } },
+        { "negative oscillator 2 mode plays analog",
+          [](kyv::Synth& s) { s.patch.o2mode = -3; },
+          [](kyv::Synth& s) { s.patch.o2mode = 0; } },
+        { "filter type 9 plays the band-pass",
+          [](kyv::Synth& s) { s.patch.ftype = 9; },
+          [](kyv::Synth& s) { s.patch.ftype = 5; } },
+        { "negative filter type plays the band-pass",
+          [](kyv::Synth& s) { s.patch.ftype = -2; },
+          [](kyv::Synth& s) { s.patch.ftype = 5; } },
+        { "poles 0 play 1", [](kyv::Synth& s) { s.patch.poles = 0; }, [](kyv::Synth& s) { s.patch.poles = 1; } },
+        { "poles 7 play 4", [](kyv::Synth& s) { s.patch.poles = 7; }, [](kyv::Synth& s) { s.patch.poles = 4; } },
+        { "sync index 20 is 4 bars",
+          [](kyv::Synth& s) { s.patch.lfo1sync = 20; s.patch.lfo1filt = 3.f; s.ppq = 7.3; },
+          [](kyv::Synth& s) { s.patch.lfo1sync = 14; s.patch.lfo1filt = 3.f; s.ppq = 7.3; } },
+        { "unknown LFO waves play sample and hold",
+          [](kyv::Synth& s) { s.patch.lfo2wave = 7; s.patch.lfo2rate = 40.f; s.patch.mods[0] = { 2, 9, 1.f }; },
+          [](kyv::Synth& s) { s.patch.lfo2wave = 4; s.patch.lfo2rate = 40.f; s.patch.mods[0] = { 2, 9, 1.f }; } },
+        { "unknown wheel target adds nothing",
+          [](kyv::Synth& s) { s.modWheel = 1.f; s.patch.wheeldst = 9; },
+          [](kyv::Synth& s) { s.modWheel = 1.f; s.patch.wheelamt = 0.f; } },
+        { "matrix codes outside their lists are off",
+          [](kyv::Synth& s) {
+              s.patch.mods[0] = { 99, 9, 1.f };
+              s.patch.mods[1] = { 1, 40, 1.f };
+              s.patch.mods[2] = { -1, 9, 1.f };
+              s.patch.mods[3] = { 1, -3, 1.f };
+              s.patch.mods[4] = { 1, 18, 1.f };
+              s.patch.mods[5] = { 11, 1, 1.f };
+          },
+          [](kyv::Synth&) {} },
+        { "a matrix slot with amount 0 is off",
+          [](kyv::Synth& s) { s.patch.mods[0] = { 1, 9, 0.f }; },
+          [](kyv::Synth&) {} },
+        { "noise modulation adds noise when the noise level is 0",
+          [](kyv::Synth& s) { s.modWheel = 1.f; s.patch.wheelamt = 0.f; s.patch.mods[0] = { 6, 16, 0.5f }; },
+          [](kyv::Synth& s) { s.modWheel = 1.f; s.patch.wheelamt = 0.f; s.patch.noise = 0.5f; } },
+        { "an FM modulator at 0.3 cycles per sample or more leaves a pure carrier",
+          [](kyv::Synth& s) { s.patch.o1mode = 2; s.patch.fm1ratio = 200.f; s.patch.fm1index = 5.f; },
+          [](kyv::Synth& s) { s.patch.o1mode = 2; s.patch.fm1ratio = 200.f; s.patch.fm1index = 0.f; } },
+        { "a pitch-envelope time below 2 ms acts as 2 ms",
+          [](kyv::Synth& s) { s.patch.penv = 12.f; s.patch.penvt = 0.0001f; },
+          [](kyv::Synth& s) { s.patch.penv = 12.f; s.patch.penvt = 0.002f; } },
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<float> a = renderEngine(c.a);
+        const std::vector<float> b = renderEngine(c.b);
+        double energy = 0.0;
+        for (float s : a)
+            energy += static_cast<double>(s) * s;
+        ASSERT_GT(energy, 0.0) << c.name;
+        EXPECT_EQ(a, b) << c.name;
+    }
+}
+
+TEST(Voice, UnisonCopiesSpreadEvenly)
+{
+    struct Case
+    {
+        int32_t unison;
+        int32_t copy;
+        float spread;
+    };
+    const Case cases[] = {
+        { 1, 0, 0.f },     { 2, 0, -0.5f }, { 2, 1, 0.5f },        { 4, 0, -0.5f },
+        { 4, 1, -1.f / 6.f }, { 4, 2, 1.f / 6.f }, { 4, 3, 0.5f }, { 3, 4, 0.f }, // copy 4 of 3 wraps to 1
+    };
+    for (const Case& c : cases)
+    {
+        kyv::Patch patch;
+        patch.unison = c.unison;
+        kyv::Voice voice;
+        voice.start(60, 1.f, patch, true, 1);
+        EXPECT_FLOAT_EQ(voice.controlStep(blockInput(patch, c.copy)).spread, c.spread) << c.unison << "/" << c.copy;
+    }
+}
+
+TEST(Voice, UnisonSpreadDetunesAndPans)
+{
+    testing_support::FlushDenormals ftz;
+    kyv::Patch patch;
+    patch.unison = 2;
+    patch.unidet = 0.3f;
+    patch.unispread = 1.f;
+    patch.drift = 0.f;
+    kyv::Voice voice;
+    voice.start(60, 1.f, patch, true, 1);
+    // Copy 0 of 2: spread -0.5, so 0.3 semitones flat and panned hard left.
+    const kyv::VoiceControl control = voice.controlStep(blockInput(patch, 0));
+    EXPECT_FLOAT_EQ(control.pitch, 60.f - 0.3f);
+    std::array<float, fullBlock> left {}, right {};
+    voice.renderSignal(blockInput(patch, 0), control, left.data(), right.data());
+    EXPECT_EQ(right, (std::array<float, fullBlock> {}));
+
+    // No spread and no pan modulation: both gains are sqrt(0.5).
+    patch.unison = 1;
+    kyv::Voice centred;
+    centred.start(60, 1.f, patch, true, 1);
+    left.fill(0.f);
+    right.fill(0.f);
+    centred.renderBlock(blockInput(patch), left.data(), right.data());
+    EXPECT_EQ(left, right);
+}
+
+TEST(Voice, ModulationSourcesReachTheSums)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t src;
+        int note;
+        float modWheel;
+        float expected; // the source's value; the slot's amount is 0.5 to OSC1 WAVE (scale 3)
+    };
+    const Case cases[] = {
+        { "key at 60", 8, 60, 0.f, 0.f },
+        { "key at 120", 8, 120, 0.f, 1.f },
+        { "key at 0", 8, 0, 0.f, -1.f },
+        { "mod wheel", 6, 60, 0.7f, 0.7f },
+        { "velocity", 5, 60, 0.f, 0.6f },
+        { "amp envelope at the block start", 4, 60, 0.f, 0.f },
+    };
+    for (const Case& c : cases)
+    {
+        kyv::Patch patch;
+        patch.wheelamt = 0.f;
+        patch.mods[2] = { c.src, 4, 0.5f };
+        patch.mods[6] = { c.src, 4, 0.25f }; // two slots to one destination add
+        kyv::Voice voice;
+        voice.start(c.note, 0.6f, patch, true, 1);
+        voice.controlStep(blockInput(patch, 0, 0.0, 0.f, c.modWheel));
+        EXPECT_FLOAT_EQ(voice.modSums[4], 0.75f * 3.f * c.expected) << c.name;
+        for (std::size_t d = 0; d < voice.modSums.size(); ++d)
+            if (d != 4)
+                EXPECT_EQ(voice.modSums[d], 0.f) << c.name << " dst " << d;
+    }
+}
+
+TEST(Voice, WheelTargets)
+{
+    struct Case
+    {
+        int32_t target;
+        float vibrato;
+        std::vector<std::pair<std::size_t, float>> sums; // per unit of wheel x amount
+    };
+    const Case cases[] = {
+        { 0, 0.5f, { { 1, 0.5f } } },
+        { 1, 0.f, { { 9, 4.5f } } },
+        { 3, 0.f, { { 8, 0.8f }, { 4, 1.6f }, { 5, 1.6f }, { 6, 0.25f }, { 7, 4.f } } },
+        { 4, 0.f, { { 11, 0.7f }, { 9, 1.2f }, { 10, 0.35f } } },
+        { 5, -1.f, { { 12, -0.9f } } },
+        { 5, 1.f, { { 12, 0.f } } },
+    };
+    for (const Case& c : cases)
+    {
+        kyv::Patch patch;
+        patch.wheeldst = c.target;
+        patch.wheelamt = 0.5f;
+        kyv::Voice voice;
+        voice.start(60, 1.f, patch, true, 1);
+        const kyv::VoiceControl control = voice.controlStep(blockInput(patch, 0, 0.0, c.vibrato, 1.f));
+        std::array<float, 18> expected {};
+        for (const auto& [dst, perUnit] : c.sums)
+            expected[dst] = 0.5f * perUnit;
+        for (std::size_t d = 0; d < 18; ++d)
+            EXPECT_FLOAT_EQ(voice.modSums[d], expected[d]) << c.target << " dst " << d;
+        if (c.target == 5)
+            EXPECT_FLOAT_EQ(control.volumeStart, 1.f + expected[12]);
+    }
+}
+
+TEST(Voice, TempoSyncedLfoFollowsTheBeatPosition)
+{
+    kyv::Patch patch;
+    patch.lfo1sync = 9; // 1/4: one beat
+    patch.lfo1wave = 2; // synced saw falls
+    kyv::Voice a, b;
+    a.start(60, 1.f, patch, true, 1);
+    b.lfo1Phase = 0.9f;
+    b.start(64, 1.f, patch, true, 2);
+    a.controlStep(blockInput(patch, 0, 2.25));
+    b.controlStep(blockInput(patch, 0, 2.25));
+    EXPECT_EQ(a.lfo1Phase, 0.25f);
+    EXPECT_EQ(b.lfo1Phase, 0.25f);
+    EXPECT_EQ(a.lfo1Value, 0.5f);
+
+    // Moving the song position back draws a new sample-and-hold value.
+    patch.lfo1wave = 4;
+    a.controlStep(blockInput(patch, 0, 2.5));
+    const float held = a.lfo1Value;
+    a.controlStep(blockInput(patch, 0, 2.75));
+    EXPECT_EQ(a.lfo1Value, held);
+    a.controlStep(blockInput(patch, 0, 2.1));
+    EXPECT_NE(a.lfo1Value, held);
+
+    // Free running, the saw rises.
+    patch.lfo1sync = 0;
+    patch.lfo1wave = 2;
+    a.lfo1Phase = 0.f;
+    a.controlStep(blockInput(patch));
+    EXPECT_LT(a.lfo1Value, -0.99f);
+}
+
+TEST(Voice, RateModulationSpeedsUpSampleAndHold)
+{
+    // Counting new held values over 2.2 s: LFO 1 RATE at full scale (+4 octaves) wraps 16 times
+    // as often, from the block after the matrix sets it.
+    auto changes = [](float amount) {
+        kyv::Patch patch;
+        patch.lfo1wave = 4;
+        patch.lfo1rate = 2.f;
+        patch.mods[0] = { 6, 14, amount };
+        kyv::Voice voice;
+        voice.lfo1Phase = 0.f;
+        voice.start(60, 1.f, patch, true, 1);
+        int count = 0;
+        float last = voice.lfo1Held;
+        for (int block = 0; block < static_cast<int>(2.2f * rate / fullBlock); ++block)
+        {
+            voice.controlStep(blockInput(patch, 0, 0.0, 0.f, 1.f));
+            if (voice.lfo1Held != last)
+                ++count;
+            last = voice.lfo1Held;
+        }
+        return count;
+    };
+    EXPECT_EQ(changes(0.f), 4);
+    EXPECT_EQ(changes(1.f), 70);
+}
+
+TEST(Voice, VibratoWaitsForItsDelayThenFadesIn)
+{
+    struct Case
+    {
+        float seconds;
+        float depth; // semitones per unit of the vibrato value
+    };
+    const Case cases[] = { { 0.3f, 0.f }, { 0.7f, 0.5f }, { 1.2f, 1.f } };
+    for (const Case& c : cases)
+    {
+        kyv::Patch patch;
+        patch.vibdepth = 1.f;
+        patch.vibdelay = 0.4f;
+        patch.drift = 0.f;
+        kyv::Voice voice;
+        voice.start(60, 1.f, patch, true, 1);
+        voice.age = c.seconds - fullBlock / rate;
+        const kyv::VoiceControl control = voice.controlStep(blockInput(patch, 0, 0.0, -1.f));
+        // The age passes through a float sum.
+        constexpr float ageRounding = 1e-4f;
+        EXPECT_NEAR(control.pitch, 60.f - c.depth, ageRounding) << c.seconds;
+    }
+}
+
+TEST(Voice, GlideFollowsTheTargetOnlyWhenSet)
+{
+    kyv::Patch patch;
+    patch.drift = 0.f;
+    kyv::Voice voice;
+    voice.start(60, 1.f, patch, true, 1);
+    voice.start(72, 1.f, patch, false, 2);
+    EXPECT_EQ(voice.pitch, 72.f);
+    voice.controlStep(blockInput(patch));
+    EXPECT_EQ(voice.pitch, 72.f);
+
+    patch.glide = 0.5f;
+    voice.start(60, 1.f, patch, false, 3);
+    EXPECT_EQ(voice.pitch, 72.f); // a sounding voice glides from where it is
+    voice.controlStep(blockInput(patch));
+    const float expected = 72.f + (60.f - 72.f) * (1.f - std::exp(-(fullBlock / rate) / (0.35f * 0.5f)));
+    EXPECT_FLOAT_EQ(voice.pitch, expected);
+}
+
+TEST(Voice, FirstBlockJumpsLaterBlocksRamp)
+{
+    kyv::Patch patch;
+    patch.drift = 0.f;
+    patch.mods[0] = { 6, 9, 1.f }; // mod wheel -> CUTOFF, 6 octaves at full scale
+    patch.wheelamt = 0.f;
+    kyv::Voice voice;
+    voice.start(60, 1.f, patch, true, 1);
+    const kyv::VoiceControl first = voice.controlStep(blockInput(patch, 0, 0.0, 0.f, 0.f));
+    EXPECT_EQ(first.cutoffStep, 0.f);
+    EXPECT_EQ(first.volumeStep, 0.f);
+
+    const kyv::VoiceControl second = voice.controlStep(blockInput(patch, 0, 0.0, 0.f, 1.f));
+    // The 6-octave jump is spread over the block; the base cutoff has settled (no drift, no LFO).
+    constexpr float smoothingRounding = 1e-5f;
+    EXPECT_NEAR(second.cutoffStep * fullBlock, 6.f, smoothingRounding);
+    EXPECT_NEAR(second.cutoffStart, first.cutoffStart, smoothingRounding);
+}
+
+TEST(Voice, SubOscillatorAndNoiseStandStillWhileOff)
+{
+    testing_support::FlushDenormals ftz;
+    kyv::Patch patch;
+    kyv::Voice voice;
+    voice.start(60, 1.f, patch, true, 1);
+    const float subPhase = voice.subOsc.phase;
+    const uint32_t index = voice.subOsc.index;
+    std::array<float, fullBlock> l {}, r {};
+    voice.renderBlock(blockInput(patch), l.data(), r.data());
+    EXPECT_EQ(voice.subOsc.phase, subPhase);
+    EXPECT_EQ(voice.subOsc.index, index);
+
+    patch.sub = 0.5f;
+    voice.renderBlock(blockInput(patch), l.data(), r.data());
+    EXPECT_NE(voice.subOsc.phase, subPhase);
+    EXPECT_EQ(voice.subOsc.index, index + fullBlock);
+}
+
+TEST(Voice, HighPassOffKeepsItsMemories)
+{
+    testing_support::FlushDenormals ftz;
+    kyv::Patch patch;
+    kyv::Voice voice;
+    voice.start(60, 1.f, patch, true, 1);
+    voice.hpIn = 0.125f;
+    voice.hpOut = -0.25f;
+    std::array<float, fullBlock> l {}, r {};
+    voice.renderBlock(blockInput(patch), l.data(), r.data());
+    EXPECT_EQ(voice.hpIn, 0.125f);
+    EXPECT_EQ(voice.hpOut, -0.25f);
+    patch.hpf = 200.f;
+    voice.renderBlock(blockInput(patch), l.data(), r.data());
+    EXPECT_NE(voice.hpIn, 0.125f);
+}
+
+TEST(Voice, AmplitudeEnvelopeEndingMidBlockAddsSilence)
+{
+    testing_support::FlushDenormals ftz;
+    kyv::Patch patch;
+    kyv::Voice voice;
+    voice.start(60, 1.f, patch, true, 1);
+    std::array<float, fullBlock> l {}, r {};
+    voice.renderBlock(blockInput(patch), l.data(), r.data());
+    voice.release();
+    voice.aenvLevel = 0.0000100001f; // one release step above the idle point
+    l.fill(0.f);
+    voice.renderBlock(blockInput(patch), l.data(), r.data());
+    EXPECT_EQ(voice.aenvStage, 0);
+    for (std::size_t i = 0; i < fullBlock; ++i)
+        EXPECT_EQ(l[i], 0.f) << i;
+}
+
+} // namespace
