@@ -127,6 +127,9 @@ TEST_F(ListCompiler, ReadsEitherNameOfAChoiceAsTheSameValue)
                     + " " + name + ".\n";
             ++index;
         }
+    // The arpeggiator mode reads the panel's chip names too.
+    list += "- 10 \"Arp Sound Long\", 100 BPM; arp on: BASS+CHORD, 1 oct, rate 1/8, gate 0.5, swing 0.\n";
+    list += "- 11 \"Arp Sound Chip\", 100 BPM; arp on: BASS+CHD, 1 oct, rate 1/8, gate 0.5, swing 0.\n";
     ASSERT_EQ(compile(list), 0) << output;
 
     index = 0;
@@ -137,6 +140,11 @@ TEST_F(ListCompiler, ReadsEitherNameOfAChoiceAsTheSameValue)
         EXPECT_NE(soundBody(index + 1).find(c.stored), std::string::npos) << soundBody(index + 1);
         index += 2;
     }
+    std::ostringstream source;
+    source << std::ifstream(dir / "out" / "FactoryBASS.cpp").rdbuf();
+    for (const char* record : { "{ \"Arp Sound Long\", \"BASS\", 100.f, &sound10, true, 7,",
+                                "{ \"Arp Sound Chip\", \"BASS\", 100.f, &sound11, true, 7," })
+        EXPECT_NE(source.str().find(record), std::string::npos) << record;
 }
 
 TEST_F(ListCompiler, StoresOscillatorTwoModesAsEngineCodesAndKeepsValuesAsWritten)

@@ -11,9 +11,13 @@ namespace listc
 namespace
 {
 
-// The front panel labels its filter and LFO chips with shorter names than the parameters use.
+// The front panel labels its filter, LFO and arpeggiator chips with shorter names than the
+// parameters use.
 constexpr std::array<const char*, 6> ftypeChips { "LADDER", "JUPITER", "JUNO", "LP", "HP", "BP" };
 constexpr std::array<const char*, 5> lfoWaveChips { "SIN", "TRI", "SAW", "SQR", "S&H" };
+constexpr std::array<const char*, 9> arpModeChips {
+    "UP", "DOWN", "UP/DN", "DN/UP", "RANDOM", "PLAYED", "CHORD", "BASS+CHD", "BROKEN"
+};
 
 // Oscillator 2 has no supersaw: its three choices are stored as the engine's mode codes.
 constexpr std::array<int32_t, 3> o2modeCodes { 0, 2, 3 };
@@ -28,7 +32,7 @@ const Choices syncChoices { orx::choice::sync, {}, {} };
 const Choices tableChoices { kyv::waveTableNames, {}, {} };
 const Choices modSrcChoices { orx::choice::modSrc, {}, {} };
 const Choices modDstChoices { orx::choice::modDst, {}, {} };
-const Choices arpModeChoices { orx::choice::arpmode, {}, {} };
+const Choices arpModeChoices { orx::choice::arpmode, arpModeChips, {} };
 const Choices divisionChoices { orx::choice::division, {}, {} };
 
 // The kind follows from the member's type, so a field missing from the patch, or of another
