@@ -3,8 +3,10 @@
 #include "engine/Patch.h"
 #include "engine/Performer.h"
 #include "engine/SeqStep.h"
+#include "processor/ControllerMap.h"
 #include "processor/DualSynth.h"
 #include "processor/Memories.h"
+#include "processor/PatchAssembly.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -89,6 +91,14 @@ public:
     void loadSoundFile(const juce::File& file);
     static juce::File userFolder();
 
+    // Controller maps, on the message thread: the file beside the sound folder (written after
+    // every change) and the texts the editor shows.
+    void saveControllerMap() const;
+    static juce::File controllerFile();
+    void clearControllerMap();
+    juce::String controlLabel(int code) const;
+    juce::StringArray describeControllerMap() const;
+
     // The two engines, read-only (the panel and tests look at which one is active).
     const DualSynth& engines() const { return synths; }
 
@@ -121,26 +131,31 @@ public:
     std::atomic<int> lastLearnTarget { -1 };
     std::atomic<double> bpm { 120.0 };
 
-    // Controller maps and learning. Target codes: 0..15 memories, 100 next sound,
-    // 101 previous sound, 1000 + row a parameter, -1 none.
-    std::array<std::atomic<int16_t>, mapSize> noteMap;
-    std::array<std::atomic<int16_t>, mapSize> ccMap;
-    std::array<std::atomic<int16_t>, mapSize> pcMap;
-    std::array<int8_t, mapSize> lastCcValue {}; // audio thread only
+    // Controller learning. Target codes: 0..15 memories, 100 next sound, 101 previous sound,
+    // 1000 + row a parameter, -1 none.
     std::atomic<int> learnTarget { -1 };
     std::atomic<int> learnEvent { -1 }; // kind x 65536 + channel x 256 + number
     std::atomic<juce::uint32> learnStartMs { 0 };
 
     std::atomic<int> pendingSlot { -1 }; // memory requested from MIDI, taken by the timer
     std::atomic<int> pendingStep { 0 };  // sound step requested from MIDI, taken by the timer
+
+    // The controller maps, acting on each block's MIDI. The editor reaches the three tables by
+    // the names below (index channel x 128 + number, a target code or -1).
+    ControllerMap controllerMap { { learnTarget, learnEvent, learnStartMs, lastLearnTarget, lastCcParam,
+                                    pendingSlot, pendingStep } };
+    ControllerMap::Table& noteMap = controllerMap.noteMap;
+    ControllerMap::Table& ccMap = controllerMap.ccMap;
+    ControllerMap::Table& pcMap = controllerMap.pcMap;
+
     std::atomic<bool> soundChanged { false };
     std::atomic<bool> soundLoading { false };
 
     // The parameter tree's raw-value cell of each parameter-table row, in row order.
-    std::vector<std::atomic<float>*> rawParams;
+    RawParams rawParams {};
 
 private:
-    void resetSteps();
+    static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
     float rawValue(const char* id) const;
     void takeMidiIntake(juce::MidiBuffer& midi);
     bool takenByControllerMaps(const juce::MidiMessageMetadata& event);

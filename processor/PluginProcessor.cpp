@@ -1,0 +1,700 @@
+#include "processor/PluginProcessor.h"
+
+#include "engine/BlepTable.h"
+#include "engine/WaveBank.h"
+#include "factory/FactoryBank.h"
+#include "processor/FactoryLoader.h"
+#include "processor/ParamTable.h"
+#include "processor/PatchAssembly.h"
+#include "processor/PluginState.h"
+#include "processor/SoundDocument.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orx
+{
+namespace
+{
+constexpr int tickPeriodMs = 33;
+constexpr double tailSeconds = 4.0;
+constexpr double defaultBpm = 120.0;
+constexpr double minBpm = 20.0;
+constexpr double maxBpm = 400.0;
+constexpr int minScratchSamples = 4096;
+constexpr int midiReserveBytes = 8192;
+constexpr int noteListReserve = 128;
+constexpr int chordReserve = 16;
+// How far (in float steps of the normalised value) setValue looks for an exact plain value.
+constexpr int normalisedSearchSteps = 64;
+// A sound file is a few kilobytes; anything far larger is not one of ours and is not read.
+constexpr juce::int64 maxSoundFileBytes = 4 * 1024 * 1024;
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParamDef& row)
+{
+    const juce::ParameterID id { row.id, 1 };
+    switch (row.kind)
+    {
+        case ParamDef::Int:
+            return std::make_unique<juce::AudioParameterInt>(id, row.name, static_cast<int>(row.min),
+                                                             static_cast<int>(row.max), static_cast<int>(row.def));
+        case ParamDef::Bool:
+            return std::make_unique<juce::AudioParameterBool>(id, row.name, row.def > 0.5f);
+        case ParamDef::Choice:
+            return std::make_unique<juce::AudioParameterChoice>(id, row.name, row.choices, static_cast<int>(row.def));
+        default:
+            return std::make_unique<juce::AudioParameterFloat>(id, row.name, hostRange(row), row.def);
+    }
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (const auto& row : defs())
+        layout.add(makeParameter(row));
+    return layout;
+}
+
+void removeFirst(std::vector<int>& list, int key)
+{
+    const auto it = std::find(list.begin(), list.end(), key);
+    if (it != list.end())
+        list.erase(it);
+}
+
+bool contains(const std::vector<int>& list, int key)
+{
+    return std::find(list.begin(), list.end(), key) != list.end();
+}
+} // namespace
+
+OrnivaProcessor::OrnivaProcessor()
+    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts(*this, nullptr, "PARAMS", makeLayout())
+{
+    capturedNotes.reserve(maxCapturedNotes);
+
+    const auto& table = defs();
+    for (size_t row = 0; row < rawParams.size(); ++row)
+        rawParams[row] = row < table.size() ? apvts.getRawParameterValue(table[row].id) : nullptr;
+
+    controllerMap.bindParameters(apvts);
+    controllerMap.read(controllerFile());
+
+    // Start-up: memory k holds factory sound floor(N x k / 16); sound 0 is current.
+    const int bankSize = static_cast<int>(factoryBank().size());
+    loadFactory(0);
+    for (int k = 0; k < numMemories && k < bankSize; ++k)
+    {
+        loadFactory(static_cast<int>(static_cast<juce::int64>(bankSize) * k / numMemories));
+        storeMemory(k);
+    }
+    loadFactory(0);
+    currentMemory = -1;
+    soundChanged = false;
+
+    startTimer(tickPeriodMs);
+}
+
+OrnivaProcessor::~OrnivaProcessor()
+{
+    stopTimer();
+}
+
+const juce::String OrnivaProcessor::getName() const { return "ORNIVA X"; }
+void OrnivaProcessor::releaseResources() {}
+double OrnivaProcessor::getTailLengthSeconds() const { return tailSeconds; }
+bool OrnivaProcessor::acceptsMidi() const { return true; }
+bool OrnivaProcessor::producesMidi() const { return false; }
+bool OrnivaProcessor::isMidiEffect() const { return false; }
+bool OrnivaProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* OrnivaProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+int OrnivaProcessor::getNumPrograms() { return static_cast<int>(factoryBank().size()); }
+int OrnivaProcessor::getCurrentProgram() { return currentFactory; }
+void OrnivaProcessor::setCurrentProgram(int index) { loadFactory(index); }
+void OrnivaProcessor::changeProgramName(int, const juce::String&) {}
+
+const juce::String OrnivaProcessor::getProgramName(int index)
+{
+    const auto& bank = factoryBank();
+    if (static_cast<size_t>(static_cast<unsigned>(index)) >= bank.size())
+        return {};
+    return bank[static_cast<size_t>(index)].name;
+}
+
+bool OrnivaProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+// ---- preparation ---------------------------------------------------------------------------------
+
+void OrnivaProcessor::prepareToPlay(double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // The shared tables are built here, with audio stopped, so the audio thread only reads them.
+    kyv::blepTable();
+    kyv::waveBank();
+
+    sampleRate = newSampleRate;
+    const int scratch = std::max(maximumExpectedSamplesPerBlock, minScratchSamples);
+    synths.prepare(static_cast<float>(newSampleRate), scratch);
+
+    performer = std::make_unique<Performer>(synths, static_cast<float>(newSampleRate));
+    performer->intervals.reserve(chordReserve);
+
+    filteredMidi.ensureSize(midiReserveBytes);
+    scratchRight.assign(static_cast<size_t>(2 * scratch), 0.f);
+    sustainedNotes.clear();
+    heldNotes.clear();
+    sustainedNotes.reserve(noteListReserve);
+    heldNotes.reserve(noteListReserve);
+    sustainDown = false;
+    soundChanged = false;
+
+    const auto patch = buildPatch(bpm.load());
+    for (auto& engine : synths.engines)
+        engine->patch = patch;
+}
+
+// ---- the audio callback --------------------------------------------------------------------------
+
+void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    buffer.clear();
+    if (performer == nullptr || n == 0 || buffer.getNumChannels() == 0)
+        return;
+
+    takeMidiIntake(midi);
+    // On-screen keys join after the intake: they are never learned, mapped or swallowed.
+    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+
+    double tempo = defaultBpm;
+    double blockBeat = beatPos;
+    readTempo(n, tempo, blockBeat);
+    const double beatsPerSample = tempo / 60.0 / sampleRate;
+
+    if (!soundLoading.load())
+    {
+        const auto patch = buildPatch(tempo);
+        if (soundChanged.exchange(false))
+            synths.switchEngine();
+        synths.engines[static_cast<size_t>(synths.active)]->patch = patch;
+    }
+
+    applyPerformerSettings();
+    takeStepsAndChord();
+
+    if (const float wheel = pendingModWheel.exchange(-1.f); wheel >= 0.f)
+        liveControls.modWheel = wheel;
+    if (const float bend = pendingPitchBend.exchange(-2.f); bend >= -1.f)
+        liveControls.pitchBend = bend;
+
+    float* left = buffer.getWritePointer(0);
+    float* right = nullptr;
+    if (buffer.getNumChannels() > 1)
+        right = buffer.getWritePointer(1);
+    else
+    {
+        if (scratchRight.size() < static_cast<size_t>(n))
+            return;
+        std::fill_n(scratchRight.begin(), n, 0.f);
+        right = scratchRight.data();
+    }
+
+    int rendered = 0;
+    for (const auto event : midi)
+    {
+        const int pos = juce::jlimit(0, n, event.samplePosition);
+        if (pos > rendered)
+        {
+            renderSpan(left, right, rendered, pos, tempo, blockBeat, beatsPerSample);
+            rendered = pos;
+        }
+        handleEvent(event.data, event.numBytes);
+    }
+    if (rendered < n)
+        renderSpan(left, right, rendered, n, tempo, blockBeat, beatsPerSample);
+
+    midi.clear();
+
+    if (buffer.getNumChannels() == 1)
+        for (int i = 0; i < n; ++i)
+            left[i] = (left[i] + right[i]) * 0.5f;
+
+    // A non-finite sample would poison whatever follows in the host: silence it.
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        float* samples = buffer.getWritePointer(ch);
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(samples[i]))
+                samples[i] = 0.f;
+    }
+
+    publishMeters(buffer, n, blockBeat);
+}
+
+void OrnivaProcessor::takeMidiIntake(juce::MidiBuffer& midi)
+{
+    filteredMidi.clear();
+    bool anySwallowed = false;
+    for (const auto event : midi)
+    {
+        if (takenByControllerMaps(event))
+        {
+            anySwallowed = true;
+            continue;
+        }
+        filteredMidi.addEvent(event.data, event.numBytes, event.samplePosition);
+    }
+    // Copying back (rather than swapping buffers) keeps the storage reserved for filteredMidi
+    // with the processor; the host's buffer already held at least as many events.
+    if (anySwallowed)
+    {
+        midi.clear();
+        midi.addEvents(filteredMidi, 0, -1, 0);
+    }
+    filteredMidi.clear();
+}
+
+bool OrnivaProcessor::takenByControllerMaps(const juce::MidiMessageMetadata& event)
+{
+    // While a learn is pending the event may be caught for it; otherwise a mapped one acts.
+    return controllerMap.intake(event.data, event.numBytes);
+}
+
+void OrnivaProcessor::readTempo(int numSamples, double& tempo, double& blockBeat)
+{
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            // A non-finite tempo or position from a host counts as absent.
+            if (const auto hostBpm = position->getBpm(); hostBpm && std::isfinite(*hostBpm))
+                tempo = juce::jlimit(minBpm, maxBpm, *hostBpm);
+            if (const auto ppq = position->getPpqPosition();
+                position->getIsPlaying() && ppq && std::isfinite(*ppq))
+                blockBeat = *ppq;
+        }
+    }
+    bpm = tempo;
+    beatPos = blockBeat + numSamples * (tempo / 60.0 / sampleRate);
+}
+
+void OrnivaProcessor::applyPerformerSettings()
+{
+    auto& p = *performer;
+    p.arpOn = rawValue("arpon") > 0.5f;
+    p.arpMode = static_cast<int>(rawValue("arpmode"));
+    p.arpOct = static_cast<int>(rawValue("arpoct"));
+    p.arpRate = divBeats(divIndex(rawValue("arprate")));
+    p.arpGate = rawValue("arpgate");
+    p.arpSwing = rawValue("arpswing");
+    p.arpLatch = rawValue("arplatch") > 0.5f;
+    p.arpAccent = rawValue("arpaccent");
+    p.seqOn = rawValue("seqon") > 0.5f;
+    p.seqLen = static_cast<int>(rawValue("seqlen"));
+    p.seqRate = divBeats(divIndex(rawValue("seqrate")));
+    p.seqSwing = rawValue("seqswing");
+    p.seqLatch = p.arpLatch; // the sequencer has no latch of its own
+    p.chordOn = rawValue("chordon") > 0.5f;
+}
+
+void OrnivaProcessor::takeStepsAndChord()
+{
+    // Never waits: when the editor holds the lock the performer keeps last block's copies.
+    if (!seqLock.tryEnter())
+        return;
+    std::copy(steps.begin(), steps.end(), performer->steps.begin());
+    if (performer->intervals != chordIntervals)
+        performer->intervals = chordIntervals;
+    seqLock.exit();
+}
+
+void OrnivaProcessor::renderSpan(float* left, float* right, int from, int to, double tempo, double blockBeat,
+                                 double beatsPerSample)
+{
+    liveControls.ppq = blockBeat + from * beatsPerSample;
+    liveControls.beatsPerSec = static_cast<float>(tempo) / 60.f;
+    for (auto& engine : synths.engines)
+    {
+        engine->modWheel = liveControls.modWheel;
+        engine->aftertouch = liveControls.aftertouch;
+        engine->pitchBend = liveControls.pitchBend;
+        engine->ppq = liveControls.ppq;
+        engine->beatsPerSec = liveControls.beatsPerSec;
+    }
+    performer->render(left + from, right + from, to - from, tempo, liveControls.ppq);
+}
+
+void OrnivaProcessor::handleEvent(const juce::uint8* data, int size)
+{
+    if (data == nullptr || size < 1)
+        return;
+    const int status = data[0];
+    // Data bytes are masked to 7 bits before they index anything; an event too short for its
+    // kind is ignored.
+    const int d1 = size > 1 ? (data[1] & 0x7f) : -1;
+    const int d2 = size > 2 ? (data[2] & 0x7f) : -1;
+    switch (status & 0xf0)
+    {
+        case 0x90:
+            if (d2 > 0)
+                handleNoteOn(d1, d2);
+            else if (d2 == 0)
+                handleNoteOff(d1);
+            break;
+        case 0x80:
+            if (d2 >= 0)
+                handleNoteOff(d1);
+            break;
+        case 0xb0:
+            if (d2 < 0)
+                break;
+            if (d1 == 1)
+                liveControls.modWheel = static_cast<float>(d2) / 127.f;
+            else if (d1 == 64)
+            {
+                if (d2 < 64 && sustainDown)
+                {
+                    for (int key : sustainedNotes)
+                        performer->keyOff(key);
+                    sustainedNotes.clear();
+                }
+                sustainDown = d2 >= 64;
+            }
+            else if (d1 == 120 || d1 == 123)
+            {
+                performer->allOff();
+                sustainedNotes.clear();
+                heldNotes.clear();
+            }
+            break;
+        case 0xc0:
+            if (d1 >= 0 && d1 <= 15)
+                pendingSlot = d1;
+            break;
+        case 0xd0:
+            if (d1 >= 0)
+                liveControls.aftertouch = static_cast<float>(d1) / 127.f;
+            break;
+        case 0xa0:
+            if (d2 >= 0)
+                liveControls.aftertouch = std::max(static_cast<float>(d2) / 127.f, liveControls.aftertouch);
+            break;
+        case 0xe0:
+            if (d2 >= 0)
+            {
+                const int value = (d2 * 128 + d1) - 8192;
+                liveControls.pitchBend = juce::jlimit(-1.f, 1.f, static_cast<float>(value) / 8191.f);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void OrnivaProcessor::handleNoteOn(int key, int velocity)
+{
+    if (chordCapture.load() && seqLock.tryEnter())
+    {
+        if (static_cast<int>(capturedNotes.size()) < maxCapturedNotes)
+            capturedNotes.push_back(key);
+        seqLock.exit();
+    }
+    // A key struck again while the pedal holds it is released first.
+    if (contains(sustainedNotes, key))
+    {
+        removeFirst(sustainedNotes, key);
+        performer->keyOff(key);
+    }
+    heldNotes.push_back(key);
+    performer->keyOn(key, static_cast<float>(velocity) * (1.f / 127.f));
+}
+
+void OrnivaProcessor::handleNoteOff(int key)
+{
+    if (!contains(heldNotes, key))
+        return;
+    removeFirst(heldNotes, key);
+    if (sustainDown)
+        sustainedNotes.push_back(key);
+    else
+        performer->keyOff(key);
+}
+
+void OrnivaProcessor::publishMeters(const juce::AudioBuffer<float>& buffer, int numSamples, double blockBeat)
+{
+    const auto& active = *synths.engines[static_cast<size_t>(synths.active)];
+    for (size_t i = 0; i < meters.display.size(); ++i)
+        meters.display[i] = active.display[i];
+    meters.modWheel = liveControls.modWheel;
+    meters.pitchBend = liveControls.pitchBend;
+
+    int voices = 0;
+    for (const auto& engine : synths.engines)
+        for (const auto& voice : engine->voices)
+            voices += voice.aenvStage != 0 ? 1 : 0;
+    meters.voices = voices;
+
+    float peak = 0.f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const float* samples = buffer.getReadPointer(ch);
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max(peak, std::abs(samples[i]));
+    }
+    meters.peak = peak;
+    meters.beatPos = blockBeat;
+    meters.performerFlag = performer->running;
+}
+
+float OrnivaProcessor::rawValue(const char* id) const
+{
+    const auto* cell = apvts.getRawParameterValue(id);
+    return cell != nullptr ? cell->load() : 0.f;
+}
+
+// ---- parameters and sounds -----------------------------------------------------------------------
+
+kyv::Patch OrnivaProcessor::buildPatch(double tempo) const
+{
+    kyv::Patch patch;
+    assemblePatch(patch, rawParams, tempo);
+    return patch;
+}
+
+void OrnivaProcessor::setValue(const char* id, float value)
+{
+    auto* parameter = apvts.getParameter(id);
+    if (parameter == nullptr || std::isnan(value))
+        return;
+    parameter->setValueNotifyingHost(normalisedFor(*parameter, value));
+}
+
+float OrnivaProcessor::normalisedFor(const juce::RangedAudioParameter& parameter, float value)
+{
+    // The parameter keeps its plain value, and the tree's raw cell holds that value normalised
+    // and brought back through the range once more. On a skewed range those round trips can
+    // miss the value by a few float steps, and a sound saved and loaded over and over would
+    // drift. So, among the normalised values next to the toolkit's own, take one whose raw value
+    // is exactly the snapped value (or the nearest).
+    const auto rawFor = [&parameter](float normalised) {
+        return parameter.convertFrom0to1(parameter.convertTo0to1(parameter.convertFrom0to1(normalised)));
+    };
+    const auto& range = parameter.getNormalisableRange();
+    const float target = range.snapToLegalValue(juce::jlimit(range.start, range.end, value));
+    const float first = parameter.convertTo0to1(target);
+    float best = first;
+    float bestError = std::abs(rawFor(first) - target);
+    float below = first, above = first;
+    for (int step = 0; step < normalisedSearchSteps && bestError > 0.f; ++step)
+    {
+        below = std::nextafter(below, 0.f);
+        above = std::nextafter(above, 1.f);
+        for (const float candidate : { below, above })
+        {
+            const float error = std::abs(rawFor(candidate) - target);
+            if (error < bestError)
+            {
+                best = candidate;
+                bestError = error;
+            }
+        }
+    }
+    return best;
+}
+
+juce::ValueTree OrnivaProcessor::captureSoundState() const
+{
+    auto sound = sounddoc::makeSound(soundName, soundCategory);
+
+    std::array<float, numParams> values {};
+    for (size_t row = 0; row < values.size(); ++row)
+        values[row] = rawParams[row] != nullptr ? rawParams[row]->load() : defs()[row].def;
+    sound.appendChild(sounddoc::makeParams(values), nullptr);
+
+    sounddoc::Steps stepsCopy;
+    std::vector<int> chordCopy;
+    {
+        const juce::SpinLock::ScopedLockType lock(seqLock);
+        stepsCopy = steps;
+        chordCopy = chordIntervals;
+    }
+    sound.appendChild(sounddoc::makeSeq(stepsCopy), nullptr);
+    sound.appendChild(sounddoc::makeChord(chordCopy), nullptr);
+    return sound;
+}
+
+void OrnivaProcessor::loadSoundState(const juce::ValueTree& tree)
+{
+    if (!tree.hasType(sounddoc::sound))
+        return;
+
+    soundLoading = true;
+    soundName = tree.getProperty(sounddoc::name, "Untitled").toString();
+    soundCategory = tree.getProperty(sounddoc::category, "USER").toString();
+
+    const auto params = tree.getChildWithName(sounddoc::params);
+    for (const auto& row : defs())
+        setValue(row.id, sounddoc::paramValue(params, row));
+
+    // Parse outside the lock; the audio thread only ever tries it.
+    const auto newSteps = sounddoc::readSteps(tree.getChildWithName(sounddoc::seq));
+    const auto chord = tree.getChildWithName(sounddoc::chord);
+    const auto newChord = chord.isValid()
+                              ? sounddoc::parseIntervals(chord.getProperty(sounddoc::intervals).toString())
+                              : std::vector<int> {};
+    {
+        const juce::SpinLock::ScopedLockType lock(seqLock);
+        steps = newSteps;
+        if (!newChord.empty())
+        {
+            chordIntervals.reserve(sounddoc::maxChordIntervals);
+            chordIntervals.assign(newChord.begin(), newChord.end());
+        }
+    }
+
+    soundChanged = true;
+    soundLoading = false;
+}
+
+void OrnivaProcessor::loadFactory(int index)
+{
+    const auto& bank = factoryBank();
+    if (static_cast<size_t>(static_cast<unsigned>(index)) >= bank.size())
+        return;
+    loadSoundState(factorySoundDocument(bank[static_cast<size_t>(index)]));
+    currentFactory = index;
+    currentMemory = -1;
+}
+
+// ---- memories, stepping and files ----------------------------------------------------------------
+
+void OrnivaProcessor::storeMemory(int slot)
+{
+    if (!isMemorySlot(slot))
+        return;
+    auto& memory = memories[static_cast<size_t>(slot)];
+    memory.state = captureSoundState();
+    memory.name = soundName;
+    currentMemory = slot;
+    saveArmed = false;
+}
+
+void OrnivaProcessor::recallMemory(int slot)
+{
+    if (!isMemorySlot(slot) || !memories[static_cast<size_t>(slot)].isFilled())
+        return;
+    loadSoundState(memories[static_cast<size_t>(slot)].state);
+    currentMemory = slot;
+    currentFactory = -1;
+}
+
+void OrnivaProcessor::stepSound(int dir)
+{
+    const int bankSize = static_cast<int>(factoryBank().size());
+    if (currentMemory >= 0 && currentFactory < 0)
+    {
+        recallMemory(steppedMemory(memories, currentMemory, dir));
+        return;
+    }
+    loadFactory(steppedFactory(currentFactory, dir, bankSize));
+}
+
+juce::File OrnivaProcessor::userFolder()
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::userMusicDirectory)
+                            .getChildFile("Kyvelt")
+                            .getChildFile("ORNIVA X")
+                            .getChildFile("Sounds");
+    folder.createDirectory();
+    return folder;
+}
+
+void OrnivaProcessor::loadSoundFile(const juce::File& file)
+{
+    if (!file.existsAsFile() || file.getSize() > maxSoundFileBytes)
+        return;
+    // Parsed from its text: a document can never make the parser open another file.
+    const auto xml = juce::parseXML(file.loadFileAsString());
+    if (xml == nullptr)
+        return;
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.hasType(sounddoc::sound))
+        return;
+    loadSoundState(tree);
+    currentFactory = -1;
+    currentMemory = -1;
+}
+
+// ---- plug-in state -------------------------------------------------------------------------------
+
+void OrnivaProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    const auto document = pluginstate::makeDocument(currentMemory, currentFactory, captureSoundState(), memories);
+    pluginstate::writeBlob(document, destData);
+}
+
+void OrnivaProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto document = pluginstate::readBlob(data, sizeInBytes);
+    if (!document.isValid())
+        return;
+    memories = pluginstate::readMemories(document);
+    loadSoundState(document.getChildWithName(sounddoc::sound));
+    currentMemory = pluginstate::readIndex(document, pluginstate::memory, numMemories - 1);
+    currentFactory = pluginstate::readIndex(document, pluginstate::factory,
+                                            static_cast<int>(factoryBank().size()) - 1);
+}
+
+// ---- the timer -----------------------------------------------------------------------------------
+
+void OrnivaProcessor::timerCallback()
+{
+    recallMemory(pendingSlot.exchange(-1));
+    if (const int step = pendingStep.exchange(0); step != 0)
+        stepSound(step > 0 ? 1 : -1);
+    commitControllerLearn();
+}
+
+void OrnivaProcessor::commitControllerLearn()
+{
+    if (controllerMap.commitLearn(juce::Time::getMillisecondCounter()))
+        saveControllerMap();
+}
+
+// ---- controller maps -----------------------------------------------------------------------------
+
+void OrnivaProcessor::saveControllerMap() const { controllerMap.write(controllerFile()); }
+juce::String OrnivaProcessor::controlLabel(int code) const { return controllerMap.label(code); }
+juce::StringArray OrnivaProcessor::describeControllerMap() const { return controllerMap.describe(); }
+
+void OrnivaProcessor::clearControllerMap()
+{
+    controllerMap.clear();
+    saveControllerMap();
+}
+
+juce::File OrnivaProcessor::controllerFile()
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::userMusicDirectory)
+                            .getChildFile("Kyvelt")
+                            .getChildFile("ORNIVA X");
+    folder.createDirectory();
+    return folder.getChildFile("Controlador.xml");
+}
+
+} // namespace orx
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new orx::OrnivaProcessor();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "processor/Memories.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+// The plug-in state: one document "ORNIVAX" ("version", "memory", "factory") holding the current
+// "SOUND" and a "MEMORIES" element with a copy of every filled memory's document, each marked
+// with its "slot". Kept inside the toolkit's binary XML wrapper for processor state.
+namespace orx::pluginstate
+{
+
+inline const juce::Identifier root { "ORNIVAX" };
+inline const juce::Identifier memoriesElement { "MEMORIES" };
+inline const juce::Identifier version { "version" };
+inline const juce::Identifier memory { "memory" };
+inline const juce::Identifier factory { "factory" };
+inline const juce::Identifier slot { "slot" };
+
+inline constexpr int formatVersion = 1;
+
+// The state document of a current sound, its two indices and the memories.
+juce::ValueTree makeDocument(int currentMemory, int currentFactory, const juce::ValueTree& sound,
+                             const MemoryBank& memories);
+
+// The document wrapped as the toolkit wraps processor state: magic "VC2!", the text's length,
+// the XML on one line, a zero byte.
+void writeBlob(const juce::ValueTree& document, juce::MemoryBlock& destData);
+
+// The "ORNIVAX" document in a blob, or an invalid tree when the blob is too short, has another
+// magic number or length, holds no parsable XML, or holds another root.
+juce::ValueTree readBlob(const void* data, int sizeInBytes);
+
+// The memories a state document holds: every child of "MEMORIES" whose "slot" is 0..15 (later
+// ones winning), all others empty.
+MemoryBank readMemories(const juce::ValueTree& document);
+
+// An index restored from the document, or -1 when it lies outside -1..highest.
+int readIndex(const juce::ValueTree& document, const juce::Identifier& property, int highest);
+
+} // namespace orx::pluginstate

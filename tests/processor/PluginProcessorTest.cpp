@@ -1,0 +1,248 @@
+#include "ProcessorHarness.h"
+#include "support/AllocationCounter.h"
+
+#include "factory/FactoryBank.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+using namespace processor_testing;
+
+TEST(PluginProcessor, ExposesOneParameterPerTableRowInRowOrder)
+{
+    Harness h;
+    const auto& params = h.proc->getParameters();
+    ASSERT_EQ(params.size(), 139);
+    ASSERT_EQ(orx::defs().size(), 139u);
+    for (int i = 0; i < params.size(); ++i)
+    {
+        const auto* p = dynamic_cast<juce::RangedAudioParameter*>(params[i]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getParameterID(), juce::String(orx::defs()[static_cast<size_t>(i)].id)) << i;
+        EXPECT_EQ(p->getName(100), juce::String(orx::defs()[static_cast<size_t>(i)].name)) << i;
+    }
+}
+
+TEST(PluginProcessor, SkewedRangesPutTheCentreAtMidTravel)
+{
+    Harness h;
+    for (const auto& row : orx::defs())
+    {
+        if (row.kind != orx::ParamDef::Float || row.centre == 0.f || !(row.min < row.centre && row.centre < row.max))
+            continue;
+        const auto& range = h.proc->apvts.getParameterRange(row.id);
+        EXPECT_NEAR(range.convertFrom0to1(0.5f), row.centre, row.centre * 1e-4f) << row.id;
+    }
+}
+
+TEST(PluginProcessor, AnswersTheHostsQuestions)
+{
+    Harness h;
+    auto& p = *h.proc;
+    EXPECT_EQ(p.getName(), "ORNIVA X");
+    EXPECT_EQ(p.getTailLengthSeconds(), 4.0);
+    EXPECT_TRUE(p.acceptsMidi());
+    EXPECT_FALSE(p.producesMidi());
+    EXPECT_FALSE(p.isMidiEffect());
+    EXPECT_TRUE(p.hasEditor());
+    EXPECT_EQ(p.getTotalNumInputChannels(), 0);
+    EXPECT_EQ(p.getBus(false, 0)->getName(), "Output");
+}
+
+TEST(PluginProcessor, AcceptsMonoAndStereoOutputOnly)
+{
+    Harness h;
+    struct Case { juce::AudioChannelSet set; bool supported; };
+    const Case cases[] = {
+        { juce::AudioChannelSet::mono(), true },
+        { juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::create5point1(), false },
+        { juce::AudioChannelSet::disabled(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add(c.set);
+        EXPECT_EQ(h.proc->checkBusesLayoutSupported(layout), c.supported) << c.set.getDescription();
+    }
+}
+
+TEST(PluginProcessor, ProgramsAreTheFactorySounds)
+{
+    Harness h;
+    auto& p = *h.proc;
+    const auto& bank = orx::factoryBank();
+    ASSERT_EQ(p.getNumPrograms(), 684);
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        ASSERT_EQ(p.getProgramName(i), juce::String(bank[static_cast<size_t>(i)].name)) << i;
+    EXPECT_EQ(p.getProgramName(-1), "");
+    EXPECT_EQ(p.getProgramName(684), "");
+
+    p.setCurrentProgram(7);
+    EXPECT_EQ(p.getCurrentProgram(), 7);
+    EXPECT_EQ(p.soundName, juce::String(bank[7].name));
+    p.setCurrentProgram(5000);
+    EXPECT_EQ(p.getCurrentProgram(), 7);
+}
+
+TEST(PluginProcessor, StartsWithTheFirstFactorySoundAndFilledMemories)
+{
+    Harness h;
+    auto& p = *h.proc;
+    EXPECT_EQ(p.soundName, "808 Glide Sub");
+    EXPECT_EQ(p.soundCategory, "BASS");
+    EXPECT_EQ(p.currentFactory, 0);
+    EXPECT_EQ(p.currentMemory, -1);
+    EXPECT_FALSE(p.soundChanged.load());
+
+    const int expectedSounds[] = { 0, 42, 85, 128, 171, 213, 256, 299, 342, 384, 427, 470, 513, 555, 598, 641 };
+    const auto& bank = orx::factoryBank();
+    for (int k = 0; k < 16; ++k)
+    {
+        const auto& memory = p.memories[static_cast<size_t>(k)];
+        ASSERT_TRUE(memory.isFilled()) << k;
+        const char* expected = bank[static_cast<size_t>(expectedSounds[k])].name;
+        EXPECT_EQ(memory.name, juce::String(expected)) << k;
+        EXPECT_EQ(memory.state.getProperty("name").toString(), juce::String(expected)) << k;
+    }
+}
+
+TEST(PluginProcessor, SilentAndUntouchedBeforePreparation)
+{
+    juce::ScopedJuceInitialiser_GUI init;
+    orx::OrnivaProcessor p;
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.applyGain(0.f);
+    buffer.setSample(0, 3, 1.f);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.f), 0);
+    p.processBlock(buffer, midi);
+    EXPECT_EQ(buffer.getMagnitude(0, 64), 0.f);
+    EXPECT_EQ(midi.getNumEvents(), 1);
+}
+
+TEST(PluginProcessor, PlaysANoteAtItsPitch)
+{
+    struct Case { int note; int bend; double expectedSemis; };
+    const Case cases[] = {
+        { 69, 8192, 69.0 },  // centre: no bend
+        { 57, 8192, 57.0 },
+        { 69, 16383, 71.0 }, // full up, bend range 2
+        { 69, 0, 67.0 },     // full down clamps to -1
+    };
+    for (const auto& c : cases)
+    {
+        Harness h;
+        loadPlainTriangle(*h.proc);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::pitchWheel(1, c.bend), 0);
+        midi.addEvent(juce::MidiMessage::noteOn(1, c.note, 1.f), 0);
+        const auto out = h.render(0.6, midi);
+        // The first 0.1 s hold the attack and the bend's smoothing.
+        const double hz = measuredFrequency(out, static_cast<size_t>(0.1 * testRate));
+        EXPECT_NEAR(hz, noteHz(c.expectedSemis), noteHz(c.expectedSemis) * 0.002) << c.note << " bend " << c.bend;
+        EXPECT_FLOAT_EQ(h.proc->meters.pitchBend.load(), c.bend == 8192 ? 0.f : (c.bend > 8192 ? 1.f : -1.f));
+    }
+}
+
+TEST(PluginProcessor, MonoOutputIsTheMeanOfTheStereoRender)
+{
+    Harness stereo(2), mono(1);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 48, 0.8f), 10);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 55, 0.8f), 200);
+    const auto left = stereo.render(0.2, midi, 0);
+    ASSERT_GT(*std::max_element(left.begin(), left.end()), 0.01f);
+
+    Harness again(2);
+    const auto right = again.render(0.2, midi, 1);
+    const auto folded = mono.render(0.2, midi, 0);
+    ASSERT_EQ(folded.size(), left.size());
+    for (size_t i = 0; i < folded.size(); ++i)
+        ASSERT_EQ(folded[i], (left[i] + right[i]) * 0.5f) << i;
+}
+
+TEST(PluginProcessor, PublishesMeters)
+{
+    Harness h;
+    loadPlainTriangle(*h.proc);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.f), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 64, 1.f), 0);
+    h.render(0.1, midi);
+    const auto& m = h.proc->meters;
+    EXPECT_FLOAT_EQ(m.modWheel.load(), 64.f / 127.f);
+    EXPECT_GE(m.voices.load(), 2);
+    EXPECT_FLOAT_EQ(m.peak.load(), std::max(h.buffer.getMagnitude(0, 0, testBlock), h.buffer.getMagnitude(1, 0, testBlock)));
+    EXPECT_GT(m.peak.load(), 0.f);
+    EXPECT_GT(m.beatPos.load(), 0.0);
+}
+
+TEST(PluginProcessor, SustainPedalHoldsReleasedNotes)
+{
+    struct Case { bool pedal; bool liftAfter; int voicesAfterOneSecond; };
+    const Case cases[] = {
+        { false, false, 0 }, // released note fades within its release time
+        { true, false, 1 },  // pedal holds it
+        { true, true, 0 },   // lifting the pedal releases it
+    };
+    for (const auto& c : cases)
+    {
+        Harness h;
+        loadPlainTriangle(*h.proc);
+        h.send(juce::MidiMessage::noteOn(1, 60, 1.f));
+        if (c.pedal)
+            h.send(juce::MidiMessage::controllerEvent(1, 64, 64));
+        h.send(juce::MidiMessage::noteOff(1, 60));
+        if (c.liftAfter)
+            h.send(juce::MidiMessage::controllerEvent(1, 64, 63));
+        h.render(1.0);
+        EXPECT_EQ(h.proc->meters.voices.load(), c.voicesAfterOneSecond) << c.pedal << c.liftAfter;
+    }
+}
+
+TEST(PluginProcessor, FactoryLoadWhileANoteRingsSwitchesEngines)
+{
+    Harness h;
+    const auto& engines = h.proc->engines();
+    h.send(juce::MidiMessage::noteOn(1, 45, 1.f));
+    EXPECT_EQ(engines.active, 0);
+    EXPECT_TRUE(engines.sounds(0));
+
+    h.proc->loadFactory(3);
+    h.send(juce::MidiMessage::noteOn(1, 52, 1.f));
+    EXPECT_EQ(engines.active, 1);
+    EXPECT_TRUE(engines.sounds(0)) << "the old note rings on with the old sound";
+    EXPECT_TRUE(engines.sounds(1));
+
+    // The old note's release reaches the engine that started it.
+    h.send(juce::MidiMessage::noteOff(1, 45));
+    h.render(3.0);
+    EXPECT_FALSE(engines.sounds(0));
+    EXPECT_TRUE(engines.sounds(1));
+}
+
+TEST(PluginProcessor, SteadyPlayAllocatesNothing)
+{
+    Harness h;
+    h.send(juce::MidiMessage::noteOn(1, 60, 1.f));
+    h.render(0.2);
+    std::vector<juce::MidiBuffer> blocks(20);
+    for (int b = 0; b < 20; ++b)
+    {
+        blocks[static_cast<size_t>(b)].addEvent(juce::MidiMessage::noteOn(1, 62 + b % 5, 0.7f), b * 7);
+        blocks[static_cast<size_t>(b)].addEvent(juce::MidiMessage::noteOff(1, 62 + (b + 3) % 5), 300);
+        blocks[static_cast<size_t>(b)].addEvent(juce::MidiMessage::controllerEvent(1, 1, b), 100);
+    }
+    testing_support::AllocationCounter counter;
+    for (auto& midi : blocks)
+        h.proc->processBlock(h.buffer, midi);
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+} // namespace
