@@ -14,7 +14,7 @@ struct FactoryPreset
 {
     const char* name;                    // unique in the bank; also the host's program name
     const char* category;                // "BASS" ... "ATMOS"
-    float bpm;                           // tempo the sound was voiced at; turns its delay seconds into a division on load
+    float bpm;                           // tempo it was voiced at: turns its delay seconds into a division on load
     std::function<kyv::Patch()> make;    // returns the sound's complete patch; called anew on every load
     bool arpOn;
     int arpMode;                         // index into the arpeggiator modes

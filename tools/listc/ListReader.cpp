@@ -176,7 +176,9 @@ void readSetting(std::string_view item, Sound& sound, std::set<std::string>& nam
     {
         case FieldKind::Float: literal = floatLiteral(readFloat(value, where, "value of " + name)); break;
         case FieldKind::Int: literal = std::to_string(readInt(value, where, "value of " + name)); break;
-        case FieldKind::Choice: literal = std::to_string(readChoice(*field->choices, value, where, "choice for " + name)); break;
+        case FieldKind::Choice:
+            literal = std::to_string(readChoice(*field->choices, value, where, "choice for " + name));
+            break;
         case FieldKind::Bool:
             if (value != "on" && value != "off")
                 fail(where, "switch " + name + " is 'on' or 'off', not '" + std::string(value) + "'");
@@ -191,7 +193,8 @@ std::string categoryOf(const std::string& path)
     const size_t slash = path.find_last_of("/\\");
     std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
     stem = stem.substr(0, stem.find('.'));
-    const bool plain = !stem.empty() && std::all_of(stem.begin(), stem.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    const bool plain =
+        !stem.empty() && std::all_of(stem.begin(), stem.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
     if (!plain)
         throw ListError(path + ": a list's file name is its category in capitals, such as BASS.txt");
     return stem;
