@@ -46,7 +46,11 @@ int main(int argc, char** argv)
         for (size_t i = 2; i < args.size(); ++i)
         {
             const size_t first = bank.size();
-            categories.emplace_back(listc::readList(args[i], bank), first);
+            const std::string category = listc::readList(args[i], bank);
+            for (const auto& [seen, unused] : categories)
+                if (seen == category)
+                    throw listc::ListError(args[i] + ": the category " + category + " is already listed");
+            categories.emplace_back(category, first);
         }
     }
     catch (const listc::ListError& e)
