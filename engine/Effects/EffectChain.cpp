@@ -41,9 +41,13 @@ bool EffectChain::process(float& left, float& right, const Patch& patch, double 
     return true;
 }
 
-// A non-finite value can enter a stage's rings only through the sample it writes, and rings are
-// read only into the stages' filter memories (the reverse echo aside), so checking those and the
-// latest writes is enough; a stage whose memories went bad is cleared whole.
+// Called when the guard silenced a sample. A non-finite input runs along the dry path straight
+// to the guard, so a bad value written into a ring is caught in the sample that wrote it; one
+// that slipped in through a feedback path surfaces later through the filter memory that reads
+// the ring. So the latest writes are cleaned, and a stage whose filter memories went bad is
+// cleared whole. The reverse echo's heads play its rings without a filter, so the samples they
+// just read are cleaned too. Nothing here scans a whole ring unless a memory went bad, which
+// keeps a run of bad input from costing more than a sample period.
 void EffectChain::clearNonFiniteMemories() noexcept
 {
     if (shelves.holdsNonFinite())
