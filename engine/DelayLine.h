@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -37,12 +36,15 @@ struct DelayLine
         pos = (pos + 1) & mask;
     }
 
-    // Linear interpolation at a fractional position: i = floor(p), f = p - i.
+    // Linear interpolation at a fractional position: i = floor(p), f = p - i. The floor is taken
+    // by truncation and a step down for negative fractions, which is exact for any position a
+    // ring can hold and much cheaper than the library call.
     float readLinear(float position) const noexcept
     {
-        const float whole = std::floor(position);
-        const auto i = static_cast<int32_t>(whole);
-        const float f = position - whole;
+        auto i = static_cast<int32_t>(position);
+        if (static_cast<float>(i) > position)
+            --i;
+        const float f = position - static_cast<float>(i);
         return at(i) * (1.f - f) + at(i + 1) * f;
     }
 
