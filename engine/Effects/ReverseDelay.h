@@ -26,7 +26,8 @@ public:
     // Grain length in samples for a sync index and tempo, clamped to [0.05 s, 0.45 x length].
     float grainSamples(int32_t grain, float beatsPerSec) const noexcept;
 
-    // Zeroes a non-finite sample among those written or read by the heads in the latest sample.
+    // Zeroes whichever of the samples written, or read by the heads, in the latest sample is not
+    // finite.
     // A bad sample is thus removed when a head meets it, without scanning the whole rings.
     void clearRecentNonFinite() noexcept;
 
