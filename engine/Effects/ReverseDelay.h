@@ -27,8 +27,7 @@ public:
     float grainSamples(int32_t grain, float beatsPerSec) const noexcept;
 
     // Zeroes whichever of the samples written, or read by the heads, in the latest sample is not
-    // finite.
-    // A bad sample is thus removed when a head meets it, without scanning the whole rings.
+    // finite: a bad sample is removed when a head meets it, without scanning the whole rings.
     void clearRecentNonFinite() noexcept;
 
     std::vector<float> bufL, bufR;
