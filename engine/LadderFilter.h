@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/FastExp2.h"
+#include "engine/FloatLanes.h"
 #include "engine/MathConstants.h"
-#include "engine/SoftSat.h"
 #include "engine/VoiceFilterTypes.h"
 
 #include <algorithm>
@@ -11,6 +11,10 @@
 
 namespace kyv
 {
+
+// Ladders run four voices to a set of lanes: the lanes let four voices' long per-sample chains
+// (a saturator with a division at every stage) run at once.
+inline constexpr int ladderLaneCount = laneCount;
 
 // Per-block settings of the three ladder voicings.
 struct LadderVoicing
@@ -32,36 +36,85 @@ inline LadderVoicing ladderVoicing(int32_t ladderType, float shaping) noexcept
     }
 }
 
-// One sample of a four-stage ladder; returns the output of stage `poles` (clamped to 1..4),
-// divided by sqrtDrive. fc is in Hz, rate the oversampled rate.
-inline float ladderTick(std::array<float, 4>& stage, std::array<float, 4>& stageSat, const LadderVoicing& voicing,
-                        float x, float fc, float rate, float resonance, float driveGain, float sqrtDrive,
-                        int32_t poles) noexcept
+// fastExp2 on every lane, for exponents already clamped to [-60, 60].
+inline FloatLanes fastExp2Lanes(FloatLanes x) noexcept
 {
-    // 1 - e^(-2 pi fc / rate), with the exponential taken in base 2.
-    const float G = 1.f - fastExp2(std::clamp(-twoPi * fc / rate * 1.442695f, -60.f, 60.f));
-    const float K = voicing.k * resonance;
-    const float g = voicing.inputGain;
-    const float u = g * ((1.f + 0.25f * voicing.comp * K) * driveGain * x - K * stage[3]);
-    const float v = softSat(u) / g;
-
-    if (voicing.stageSat)
-    {
-        float in = softSat(v);
-        for (std::size_t n = 0; n < 4; ++n)
-        {
-            stage[n] += G * (in - stageSat[n]);
-            stageSat[n] = softSat(stage[n]);
-            in = stageSat[n];
-        }
-    }
-    else
-    {
-        stage[0] += G * (v - stage[0]);
-        for (std::size_t n = 1; n < 4; ++n)
-            stage[n] += G * (stage[n - 1] - stage[n]);
-    }
-    return stage[static_cast<std::size_t>(std::clamp(poles, 1, 4) - 1)] / sqrtDrive;
+    // floor: truncate, then step down where truncation went up (exact for these exponents).
+    const FloatLanes truncated = __builtin_convertvector(__builtin_convertvector(x, IntLanes), FloatLanes);
+    const FloatLanes e = truncated > x ? truncated - 1.f : truncated;
+    const FloatLanes f = x - e;
+    const IntLanes bits = (__builtin_convertvector(e, IntLanes) + 127) << 23;
+    FloatLanes pow2e;
+    static_assert(sizeof(pow2e) == sizeof(bits));
+    __builtin_memcpy(&pow2e, &bits, sizeof(bits));
+    return pow2e * (((0.0781794f * f + 0.2261674f) * f + 0.6951786f) * f + 1.f);
 }
+
+// Stage coefficient 1 - e^(-2 pi fc / rate) on every lane, with the exponential taken in base 2.
+inline FloatLanes ladderCoefLanes(FloatLanes fc, float rate) noexcept
+{
+    FloatLanes exponent = -twoPi * fc / rate * 1.442695f;
+    exponent = exponent < -60.f ? splat(-60.f) : exponent;
+    exponent = 60.f < exponent ? splat(60.f) : exponent;
+    return 1.f - fastExp2Lanes(exponent);
+}
+
+// softSat on every lane: clamped to [-3, 3] (NaN passes as in the scalar form), then
+// z(27 + z^2) / (27 + 9 z^2).
+inline FloatLanes softSatLanes(FloatLanes z) noexcept
+{
+    const FloatLanes low { -3.f, -3.f, -3.f, -3.f };
+    const FloatLanes high { 3.f, 3.f, 3.f, 3.f };
+    z = z < low ? low : z;
+    z = high < z ? high : z;
+    const FloatLanes z2 = z * z;
+    return z * (27.f + z2) / (27.f + 9.f * z2);
+}
+
+// Four ladder filters: their stage memories and their settings for the block.
+struct LadderLanes
+{
+    std::array<FloatLanes, 4> stage {};    // outputs of the four one-pole stages
+    std::array<FloatLanes, 4> stageSat {}; // softSat of each stage output (the "LADDER" voicing)
+    FloatLanes feedback {};                // K = k r
+    FloatLanes inputGain {};               // g; 1 in unused lanes
+    FloatLanes inputScale {};              // (1 + 0.25 comp K) times the drive gain
+    FloatLanes sqrtDrive {};               // output compensation; 1 in unused lanes
+
+    // Settings of one lane from its voice's voicing, resonance r and drive gain.
+    void setLane(int lane, const LadderVoicing& voicing, float resonance, float driveGain, float sqrtDriveGain) noexcept
+    {
+        const float K = voicing.k * resonance;
+        feedback[lane] = K;
+        inputGain[lane] = voicing.inputGain;
+        inputScale[lane] = (1.f + 0.25f * voicing.comp * K) * driveGain;
+        sqrtDrive[lane] = sqrtDriveGain;
+    }
+
+    // One sample on every lane: x the filter inputs, G the stage coefficients. Returns the output
+    // of stage `poles` (clamped to 1..4) divided by the drive compensation.
+    FloatLanes tick(FloatLanes x, FloatLanes G, bool saturateStages, int32_t poles) noexcept
+    {
+        const FloatLanes u = inputGain * (inputScale * x - feedback * stage[3]);
+        const FloatLanes v = softSatLanes(u) / inputGain;
+        if (saturateStages)
+        {
+            FloatLanes in = softSatLanes(v);
+            for (std::size_t n = 0; n < 4; ++n)
+            {
+                stage[n] += G * (in - stageSat[n]);
+                stageSat[n] = softSatLanes(stage[n]);
+                in = stageSat[n];
+            }
+        }
+        else
+        {
+            stage[0] += G * (v - stage[0]);
+            for (std::size_t n = 1; n < 4; ++n)
+                stage[n] += G * (stage[n - 1] - stage[n]);
+        }
+        return stage[static_cast<std::size_t>(std::clamp(poles, 1, 4) - 1)] / sqrtDrive;
+    }
+};
 
 } // namespace kyv

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kyv
 {
@@ -121,7 +122,11 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
     vibPhase -= std::floor(vibPhase);
     const float vibrato = std::sin(twoPi * vibPhase);
 
-    for (std::size_t i = 0; i < voices.size(); ++i)
+    // Each sounding voice takes its control step, then all of them run through the block together.
+    std::array<Voice*, voiceCount> active {};
+    std::array<VoiceBlock, voiceCount> blocks {};
+    int count = 0;
+    for (std::size_t i = 0; i < voices.size() && count < voiceCount; ++i)
     {
         Voice& v = voices[i];
         if (! sounds(v))
@@ -129,21 +134,21 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
         const VoiceBlockInput in { patch,     oversampledRate, length,
                                    vibrato,   modWheel,        aftertouch,
                                    pitchBend, ppq,             patch.mono ? static_cast<int32_t>(i) : copyIndex[i] };
-        v.renderBlock(in, mixL.data(), mixR.data());
+        const VoiceControl control = v.controlStep(in);
+        blocks[static_cast<std::size_t>(count)] = v.prepareBlock(in, control);
+        active[static_cast<std::size_t>(count)] = &v;
+        ++count;
     }
+    renderVoices(active.data(), blocks.data(), count, length, mixL.data(), mixR.data());
+
+    std::array<float, maxBlock> decimatedL {};
+    std::array<float, maxBlock> decimatedR {};
+    decimate(m, decimatedL, decimatedR);
 
     for (int j = 0; j < m; ++j)
     {
-        float xL = 0.f;
-        float xR = 0.f;
-        firL[static_cast<std::size_t>(firPos)] = mixL[static_cast<std::size_t>(2 * j)];
-        firR[static_cast<std::size_t>(firPos)] = mixR[static_cast<std::size_t>(2 * j)];
-        firPos = firPos + 1 == firLength ? 0 : firPos + 1;
-        firL[static_cast<std::size_t>(firPos)] = mixL[static_cast<std::size_t>(2 * j + 1)];
-        firR[static_cast<std::size_t>(firPos)] = mixR[static_cast<std::size_t>(2 * j + 1)];
-        firPos = firPos + 1 == firLength ? 0 : firPos + 1;
-        decimate(xL, xR);
-
+        const float xL = decimatedL[static_cast<std::size_t>(j)];
+        const float xR = decimatedR[static_cast<std::size_t>(j)];
         const float yL = dcCoef * ((dc[0] + xL) - dc[1]);
         dc[1] = xL;
         dc[0] = yL;
@@ -168,26 +173,66 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
         ppq = advanced;
 }
 
-// The FIR over the ring, oldest sample first: the factor-2 decimation evaluates it only at every
-// second oversampled sample.
-void Synth::decimate(float& xL, float& xR) noexcept
+namespace
 {
-    const std::size_t oldest = static_cast<std::size_t>(firPos);
-    const std::size_t head = firLength - oldest;
-    float sumL = 0.f;
-    float sumR = 0.f;
-    for (std::size_t t = 0; t < head; ++t)
+
+// Positions in a FirHistory. The history holds the 125 mix samples before the block, so mix
+// sample 2q of the block lands at odd[62 + q] and mix sample 2q + 1 at even[63 + q].
+constexpr std::size_t evenHistory = 63;
+constexpr std::size_t oddHistory = 62;
+
+void appendBlock(Synth::FirHistory& history, const float* mix, std::size_t outputs) noexcept
+{
+    for (std::size_t q = 0; q < outputs; ++q)
     {
-        sumL += firTaps[t] * firL[oldest + t];
-        sumR += firTaps[t] * firR[oldest + t];
+        history.odd[oddHistory + q] = mix[2 * q];
+        history.even[evenHistory + q] = mix[2 * q + 1];
     }
-    for (std::size_t t = head; t < firLength; ++t)
+}
+
+void dropBlock(Synth::FirHistory& history, std::size_t outputs) noexcept
+{
+    std::memmove(history.even.data(), history.even.data() + outputs, evenHistory * sizeof(float));
+    std::memmove(history.odd.data(), history.odd.data() + outputs, oddHistory * sizeof(float));
+}
+
+// Outputs j0 .. j0 + 3: output j is the sum over t = 0..126, in that order, of tap t times mix
+// sample 2j + t of the history (oldest first). Tap 2s reads even[j + s], tap 2s + 1 odd[j + s].
+FloatLanes firLanes(const std::array<float, Synth::firLength>& taps, const Synth::FirHistory& history,
+                    std::size_t j0) noexcept
+{
+    FloatLanes sum {};
+    for (std::size_t s = 0; s < evenHistory; ++s)
     {
-        sumL += firTaps[t] * firL[t - head];
-        sumR += firTaps[t] * firR[t - head];
+        sum += taps[2 * s] * loadLanes(history.even.data() + j0 + s);
+        sum += taps[2 * s + 1] * loadLanes(history.odd.data() + j0 + s);
     }
-    xL = sumL;
-    xR = sumR;
+    sum += taps[2 * evenHistory] * loadLanes(history.even.data() + j0 + evenHistory);
+    return sum;
+}
+
+} // namespace
+
+// The FIR for every output sample of the block: output j sees the 127 mix samples up to 2j + 1,
+// so the filter runs only at every second oversampled sample (the factor-2 decimation). The
+// outputs are independent, so four of them are summed side by side, each in tap order.
+void Synth::decimate(int m, std::array<float, maxBlock>& xL, std::array<float, maxBlock>& xR) noexcept
+{
+    const auto outputs = static_cast<std::size_t>(m);
+    appendBlock(firL, mixL.data(), outputs);
+    appendBlock(firR, mixR.data(), outputs);
+    for (std::size_t j0 = 0; j0 < outputs; j0 += laneCount)
+    {
+        const FloatLanes left = firLanes(firTaps, firL, j0);
+        const FloatLanes right = firLanes(firTaps, firR, j0);
+        for (std::size_t lane = 0; lane < laneCount; ++lane)
+        {
+            xL[j0 + lane] = left[lane];
+            xR[j0 + lane] = right[lane];
+        }
+    }
+    dropBlock(firL, outputs);
+    dropBlock(firR, outputs);
 }
 
 void Synth::updateDisplay() noexcept

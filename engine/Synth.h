@@ -78,9 +78,16 @@ public:
     std::vector<PgNote> pgNotes;
     EffectChain fx;
     std::array<float, firLength> firTaps {};
-    std::array<float, firLength> firL {};
-    std::array<float, firLength> firR {};
-    int32_t firPos = 0;
+    // The decimator's input: the last firLength - 2 oversampled mix samples of the blocks before,
+    // then the current block's, oldest first, split into even and odd positions so that the
+    // filter reads consecutive outputs' inputs side by side.
+    struct FirHistory
+    {
+        std::array<float, 80> even {};
+        std::array<float, 80> odd {};
+    };
+    FirHistory firL;
+    FirHistory firR;
     std::array<float, 4> dc {};            // previous output L, input L, output R, input R
     std::array<float, 2 * maxBlock> mixL {};
     std::array<float, 2 * maxBlock> mixR {};
@@ -90,7 +97,7 @@ private:
     int chooseVoice() const noexcept;
     bool isHeld(int key) const noexcept;
     void renderBlock(float* left, float* right, int m, int anyHeld) noexcept;
-    void decimate(float& xL, float& xR) noexcept;
+    void decimate(int m, std::array<float, maxBlock>& xL, std::array<float, maxBlock>& xR) noexcept;
     void updateDisplay() noexcept;
 
     // Scratch for the glide assignment, reserved with the note lists.

@@ -35,7 +35,7 @@ void clearRings(Osc& osc) noexcept
 // exponent bits of fastExp2.
 float clampOrLow(float x, float low, float high) noexcept
 {
-    return std::fmin(std::fmax(x, low), high);
+    return x > low ? (x < high ? x : high) : low;
 }
 
 } // namespace
@@ -117,139 +117,249 @@ void Voice::renderBlock(const VoiceBlockInput& in, float* mixL, float* mixR) noe
 
 void Voice::renderSignal(const VoiceBlockInput& in, const VoiceControl& control, float* mixL, float* mixR) noexcept
 {
+    Voice* self = this;
+    const VoiceBlock block = prepareBlock(in, control);
+    renderVoices(&self, &block, 1, in.length, mixL, mixR);
+}
+
+VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& control) const noexcept
+{
     const Patch& p = in.patch;
     const float R = in.rate;
     const float P = control.pitch;
-    const float fenvAtStart = fenvLevel;
+    VoiceBlock b;
+    b.patch = &p;
+    b.rate = R;
+    b.control = control;
 
-    // Block preparation: everything that only depends on the patch and the block's control values.
-    const float inc1 = 440.f * std::exp2((12.f * p.o1oct + P + modSums[moddst::osc1Pitch] - 69.f) / 12.f) / R;
-    const float inc2 = 440.f
-                     * std::exp2((12.f * p.o2oct + P + p.o2semi + p.o2fine + fenvAtStart * p.o2env
-                                  + modSums[moddst::osc2Pitch] - 69.f)
-                                 / 12.f)
-                     / R;
-    const float subInc = p.suboct >= -1 ? inc1 * 0.5f : inc1 * 0.25f;
-    const float shape1 = std::clamp(p.o1shape + modSums[moddst::osc1Wave], 0.f, 3.f);
-    const float shape2 = std::clamp(p.o2shape + modSums[moddst::osc2Wave], 0.f, 3.f);
-    const float fmIndex1 = std::max(0.f, p.fm1index + modSums[moddst::fmIndex]);
-    const float fmIndex2 = std::max(0.f, p.fm2index + modSums[moddst::fmIndex]);
-    const float wtPos1 = std::clamp(p.wt1pos + modSums[moddst::wtPosition], 0.f, 1.f);
-    const float wtPos2 = std::clamp(p.wt2pos + modSums[moddst::wtPosition], 0.f, 1.f);
-    const float noiseLevel = std::clamp(p.noise + modSums[moddst::noise], 0.f, 1.f);
-    const float level2 = std::clamp(p.o2lvl + modSums[moddst::osc2Level], 0.f, 1.f);
-    const int32_t mode1 = p.supersaw ? oscmode::superSaw : p.o1mode;
-    const int32_t mode2 = p.o2mode;
+    b.inc1 = 440.f * std::exp2((12.f * p.o1oct + P + modSums[moddst::osc1Pitch] - 69.f) / 12.f) / R;
+    // Oscillator 2 follows the filter envelope as it stands at the block start.
+    b.inc2 = 440.f
+           * std::exp2((12.f * p.o2oct + P + p.o2semi + p.o2fine + fenvLevel * p.o2env + modSums[moddst::osc2Pitch] - 69.f)
+                       / 12.f)
+           / R;
+    b.subInc = p.suboct >= -1 ? b.inc1 * 0.5f : b.inc1 * 0.25f;
+    b.shape1 = std::clamp(p.o1shape + modSums[moddst::osc1Wave], 0.f, 3.f);
+    b.shape2 = std::clamp(p.o2shape + modSums[moddst::osc2Wave], 0.f, 3.f);
+    b.fmIndex1 = std::max(0.f, p.fm1index + modSums[moddst::fmIndex]);
+    b.fmIndex2 = std::max(0.f, p.fm2index + modSums[moddst::fmIndex]);
+    b.wtPos1 = std::clamp(p.wt1pos + modSums[moddst::wtPosition], 0.f, 1.f);
+    b.wtPos2 = std::clamp(p.wt2pos + modSums[moddst::wtPosition], 0.f, 1.f);
+    b.noiseLevel = std::clamp(p.noise + modSums[moddst::noise], 0.f, 1.f);
+    b.level2 = std::clamp(p.o2lvl + modSums[moddst::osc2Level], 0.f, 1.f);
+    b.mode1 = p.supersaw ? oscmode::superSaw : p.o1mode;
+    b.mode2 = p.o2mode;
 
-    const float resonance = std::clamp(p.res + modSums[moddst::resonance], 0.f, 1.f);
+    b.resonance = std::clamp(p.res + modSums[moddst::resonance], 0.f, 1.f);
     const float drive = std::clamp(p.drive + modSums[moddst::drive], 0.f, 1.f);
-    const float driveGain = 1.f + 3.f * drive;
-    const float sqrtDrive = std::sqrt(driveGain);
-    const float shaping = 0.35f + 0.65f * drive;
-    const bool highPassOn = p.hpf > 0.f;
-    const float hpCoef = highPassOn ? std::exp(-twoPi * p.hpf / R) : 0.f;
-    const float fcMax = 0.45f * R;
-    const float damping = 2.f - 1.95f * resonance;
-    const bool ladderType = ftype::isLadder(p.ftype);
-    const LadderVoicing voicing = ladderVoicing(p.ftype, shaping);
+    b.driveGain = 1.f + 3.f * drive;
+    b.sqrtDrive = std::sqrt(b.driveGain);
+    b.highPassOn = p.hpf > 0.f;
+    b.hpCoef = b.highPassOn ? std::exp(-twoPi * p.hpf / R) : 0.f;
+    b.fcMax = 0.45f * R;
+    b.damping = 2.f - 1.95f * b.resonance;
+    b.ladderType = ftype::isLadder(p.ftype);
+    b.voicing = ladderVoicing(p.ftype, 0.35f + 0.65f * drive);
 
     const float pan = std::clamp(0.5f + p.unispread * control.spread + 0.5f * modSums[moddst::pan], 0.f, 1.f);
-    const float gainL = std::sqrt(1.f - pan);
-    const float gainR = std::sqrt(pan);
+    b.gainL = std::sqrt(1.f - pan);
+    b.gainR = std::sqrt(pan);
+    return b;
+}
 
-    for (int32_t i = 0; i < in.length; ++i)
+float Voice::filterInput(const VoiceBlock& b, int32_t i, float& cutoff, float& amp) noexcept
+{
+    const Patch& p = *b.patch;
+    const float inc1x = b.inc1 * (1.f + p.xmod * lastOsc2 * 0.5f);
+
+    bool wrapped1 = false;
+    float frac1 = 0.f;
+    float o1;
+    switch (b.mode1)
     {
-        const float inc1x = inc1 * (1.f + p.xmod * lastOsc2 * 0.5f);
-
-        bool wrapped1 = false;
-        float frac1 = 0.f;
-        float o1;
-        switch (mode1)
+    case oscmode::wavetable:
+    {
+        const float before = wt1.phase;
+        o1 = wt1.tick(inc1x, p.wt1table, b.wtPos1);
+        if (wt1.phase < before)
         {
-        case oscmode::wavetable:
-        {
-            const float before = wt1.phase;
-            o1 = wt1.tick(inc1x, p.wt1table, wtPos1);
-            if (wt1.phase < before)
-            {
-                wrapped1 = true;
-                frac1 = std::clamp(wt1.phase / std::max(1e-6f, inc1x), 0.f, 0.999f);
-            }
-            break;
+            wrapped1 = true;
+            frac1 = std::clamp(wt1.phase / std::max(1e-6f, inc1x), 0.f, 0.999f);
         }
-        case oscmode::fm:
-            o1 = fmTick({ fm1Phase, fm1ModPhase, fm1Fb1, fm1Fb2 }, p.fm1ratio, p.fm1fb, fmIndex1, inc1x, wrapped1, frac1);
-            break;
-        case oscmode::superSaw:
-            // Cross modulation does not reach the supersaw, and it reports no wrap.
-            o1 = SuperSaw::tick(ssPhase, ssNaive, ssCorr, ssIndex, inc1, p.ssdet, p.ssmix);
-            break;
-        default:
-            o1 = osc1.tick(inc1x, shape1, control.pulseWidth, wrapped1, frac1, -1.f);
-            break;
-        }
-
-        float o2;
-        switch (mode2)
-        {
-        case oscmode::wavetable: o2 = wt2.tick(inc2, p.wt2table, wtPos2); break;
-        case oscmode::fm:
-        {
-            bool unusedWrap = false;
-            float unusedFrac = 0.f;
-            o2 = fmTick({ fm2Phase, fm2ModPhase, fm2Fb1, fm2Fb2 }, p.fm2ratio, p.fm2fb, fmIndex2, inc2, unusedWrap,
-                        unusedFrac);
-            break;
-        }
-        default:
-        {
-            // Only the analog oscillator 2 is ever hard-synced.
-            const float syncFrac = p.sync && mode1 != oscmode::superSaw && wrapped1 ? frac1 : -1.f;
-            bool unusedWrap = false;
-            float unusedFrac = 0.f;
-            o2 = osc2.tick(inc2, shape2, control.pulseWidth, unusedWrap, unusedFrac, syncFrac);
-            break;
-        }
-        }
-        lastOsc2 = o2;
-
-        float so = 0.f;
-        if (p.sub > 0.f)
-        {
-            bool unusedWrap = false;
-            float unusedFrac = 0.f;
-            so = subOsc.tick(subInc, 2.f, 0.f, unusedWrap, unusedFrac, -1.f);
-        }
-        const float nz = noiseLevel > 0.f ? xorshift32(rng) : 0.f;
-
-        float x = 0.5f
-                * (p.o1lvl * o1 + (1.f - p.ring) * level2 * o2 + p.ring * level2 * o1 * o2 + p.sub * so
-                   + 0.6f * noiseLevel * nz + 1.5f * p.feedback * lastOut);
-
-        if (highPassOn)
-        {
-            const float y = hpCoef * (hpOut + x - hpIn);
-            hpIn = x;
-            hpOut = y;
-            x = y;
-        }
-
-        const float F = envelopeStep(fenvStage, fenvLevel, fenvAttack, fenvDecay, fenvSustain, fenvRelease, fenvLoop);
-        const float A = envelopeStep(aenvStage, aenvLevel, aenvAttack, aenvDecay, aenvSustain, aenvRelease, aenvLoop);
-
-        const float fi = static_cast<float>(i);
-        const float cutoff = clampOrLow(control.cutoffStart + fi * control.cutoffStep + F * control.fenvDepth, -60.f, 60.f);
-        const float fc = std::min(fastExp2(cutoff), fcMax);
-
-        const float y = ladderType
-                          ? ladderTick(ladder, ladderSat, voicing, x, fc, R, resonance, driveGain, sqrtDrive, p.poles)
-                          : svfTick(svf1, svf2, p.ftype, x, fc, R, damping, driveGain);
-
-        lastOut = y;
-        const float v = (control.volumeStart + fi * control.volumeStep) * ((A * y) * control.velocityFactor);
-        mixL[i] += v * gainL;
-        mixR[i] += v * gainR;
+        break;
     }
+    case oscmode::fm:
+        o1 = fmTick({ fm1Phase, fm1ModPhase, fm1Fb1, fm1Fb2 }, p.fm1ratio, p.fm1fb, b.fmIndex1, inc1x, wrapped1, frac1);
+        break;
+    case oscmode::superSaw:
+        // Cross modulation does not reach the supersaw, and it reports no wrap.
+        o1 = SuperSaw::tick(ssPhase, ssNaive, ssCorr, ssIndex, b.inc1, p.ssdet, p.ssmix);
+        break;
+    default:
+        o1 = osc1.tick(inc1x, b.shape1, b.control.pulseWidth, wrapped1, frac1, -1.f);
+        break;
+    }
+
+    float o2;
+    bool unusedWrap = false;
+    float unusedFrac = 0.f;
+    switch (b.mode2)
+    {
+    case oscmode::wavetable: o2 = wt2.tick(b.inc2, p.wt2table, b.wtPos2); break;
+    case oscmode::fm:
+        o2 = fmTick({ fm2Phase, fm2ModPhase, fm2Fb1, fm2Fb2 }, p.fm2ratio, p.fm2fb, b.fmIndex2, b.inc2, unusedWrap,
+                    unusedFrac);
+        break;
+    default:
+    {
+        // Only the analog oscillator 2 is ever hard-synced.
+        const float syncFrac = p.sync && b.mode1 != oscmode::superSaw && wrapped1 ? frac1 : -1.f;
+        o2 = osc2.tick(b.inc2, b.shape2, b.control.pulseWidth, unusedWrap, unusedFrac, syncFrac);
+        break;
+    }
+    }
+    lastOsc2 = o2;
+
+    // The sub oscillator and the noise generator stand still while they are off.
+    const float so = p.sub > 0.f ? subOsc.tick(b.subInc, 2.f, 0.f, unusedWrap, unusedFrac, -1.f) : 0.f;
+    const float nz = b.noiseLevel > 0.f ? xorshift32(rng) : 0.f;
+
+    float x = 0.5f
+            * (p.o1lvl * o1 + (1.f - p.ring) * b.level2 * o2 + p.ring * b.level2 * o1 * o2 + p.sub * so
+               + 0.6f * b.noiseLevel * nz + 1.5f * p.feedback * lastOut);
+
+    if (b.highPassOn)
+    {
+        const float y = b.hpCoef * (hpOut + x - hpIn);
+        hpIn = x;
+        hpOut = y;
+        x = y;
+    }
+
+    const float F = envelopeStep(fenvStage, fenvLevel, fenvAttack, fenvDecay, fenvSustain, fenvRelease, fenvLoop);
+    amp = envelopeStep(aenvStage, aenvLevel, aenvAttack, aenvDecay, aenvSustain, aenvRelease, aenvLoop);
+
+    cutoff =
+        clampOrLow(b.control.cutoffStart + static_cast<float>(i) * b.control.cutoffStep + F * b.control.fenvDepth, -60.f, 60.f);
+    return x;
+}
+
+float Voice::amplify(const VoiceBlock& b, int32_t i, float y, float amp) noexcept
+{
+    lastOut = y;
+    const float volume = b.control.volumeStart + static_cast<float>(i) * b.control.volumeStep;
+    return volume * ((amp * y) * b.control.velocityFactor);
+}
+
+namespace
+{
+
+void addPanned(const VoiceBlock& b, float v, float& mixL, float& mixR) noexcept
+{
+    mixL += v * b.gainL;
+    mixR += v * b.gainR;
+}
+
+// The ladder voicings, four voices to a set of lanes. All voices of an engine share the patch, so
+// they share the voicing's saturation and the output tap.
+void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
+                        float* mixR) noexcept
+{
+    constexpr int maxGroups = 16 / ladderLaneCount;
+    const int groups = (count + ladderLaneCount - 1) / ladderLaneCount;
+    std::array<LadderLanes, maxGroups> lanes {};
+    for (LadderLanes& group : lanes)
+    {
+        group.inputGain = FloatLanes { 1.f, 1.f, 1.f, 1.f };
+        group.sqrtDrive = FloatLanes { 1.f, 1.f, 1.f, 1.f };
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        LadderLanes& group = lanes[static_cast<std::size_t>(k / ladderLaneCount)];
+        const int lane = k % ladderLaneCount;
+        const VoiceBlock& b = blocks[k];
+        for (std::size_t n = 0; n < 4; ++n)
+        {
+            group.stage[n][lane] = voices[k]->ladder[n];
+            group.stageSat[n][lane] = voices[k]->ladderSat[n];
+        }
+        group.setLane(lane, b.voicing, b.resonance, b.driveGain, b.sqrtDrive);
+    }
+    const bool saturateStages = blocks[0].voicing.stageSat;
+    const int32_t poles = blocks[0].patch->poles;
+    const float rate = blocks[0].rate;
+    const FloatLanes fcMax = splat(blocks[0].fcMax);
+
+    for (int32_t i = 0; i < length; ++i)
+    {
+        std::array<FloatLanes, maxGroups> x {};
+        std::array<FloatLanes, maxGroups> cutoff {};
+        std::array<float, 16> amp {};
+        for (int k = 0; k < count; ++k)
+        {
+            const auto g = static_cast<std::size_t>(k / ladderLaneCount);
+            const int lane = k % ladderLaneCount;
+            float octaves = 0.f;
+            x[g][lane] = voices[k]->filterInput(blocks[k], i, octaves, amp[static_cast<std::size_t>(k)]);
+            cutoff[g][lane] = octaves;
+        }
+        std::array<FloatLanes, maxGroups> y {};
+        for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g)
+        {
+            const FloatLanes hz = fastExp2Lanes(cutoff[g]);
+            const FloatLanes fc = fcMax < hz ? fcMax : hz;
+            y[g] = lanes[g].tick(x[g], ladderCoefLanes(fc, rate), saturateStages, poles);
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            const float out = y[static_cast<std::size_t>(k / ladderLaneCount)][k % ladderLaneCount];
+            addPanned(blocks[k], voices[k]->amplify(blocks[k], i, out, amp[static_cast<std::size_t>(k)]), mixL[i], mixR[i]);
+        }
+    }
+
+    // Only the "LADDER" voicing keeps its saturated stage outputs.
+    for (int k = 0; k < count; ++k)
+    {
+        const LadderLanes& group = lanes[static_cast<std::size_t>(k / ladderLaneCount)];
+        const int lane = k % ladderLaneCount;
+        for (std::size_t n = 0; n < 4; ++n)
+        {
+            voices[k]->ladder[n] = group.stage[n][lane];
+            if (saturateStages)
+                voices[k]->ladderSat[n] = group.stageSat[n][lane];
+        }
+    }
+}
+
+void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
+                               float* mixR) noexcept
+{
+    for (int32_t i = 0; i < length; ++i)
+        for (int k = 0; k < count; ++k)
+        {
+            Voice& v = *voices[k];
+            const VoiceBlock& b = blocks[k];
+            float cutoff = 0.f;
+            float amp = 0.f;
+            const float x = v.filterInput(b, i, cutoff, amp);
+            const float fc = std::min(fastExp2(cutoff), b.fcMax);
+            const float y = svfTick(v.svf1, v.svf2, b.patch->ftype, x, fc, b.rate, b.damping, b.driveGain);
+            addPanned(b, v.amplify(b, i, y, amp), mixL[i], mixR[i]);
+        }
+}
+
+} // namespace
+
+void renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
+                  float* mixR) noexcept
+{
+    count = std::min(count, 16);
+    if (count <= 0)
+        return;
+    if (blocks[0].ladderType)
+        renderLadderVoices(voices, blocks, count, length, mixL, mixR);
+    else
+        renderStateVariableVoices(voices, blocks, count, length, mixL, mixR);
 }
 
 } // namespace kyv

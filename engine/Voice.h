@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BlepTable.h"
+#include "engine/LadderFilter.h"
 #include "engine/ModMatrix.h"
 #include "engine/Osc.h"
 #include "engine/Patch.h"
@@ -38,6 +39,30 @@ struct VoiceControl
     float cutoffStep = 0.f;
     float volumeStart = 1.f;    // volume ramp
     float volumeStep = 0.f;
+};
+
+// The signal path's settings for one block: everything that depends only on the patch and the
+// block's control values, computed once per block.
+struct VoiceBlock
+{
+    const Patch* patch = nullptr;
+    float rate = 0.f;
+    VoiceControl control;
+    float inc1 = 0.f, inc2 = 0.f, subInc = 0.f;   // cycles per oversampled sample
+    float shape1 = 0.f, shape2 = 0.f;
+    float fmIndex1 = 0.f, fmIndex2 = 0.f;
+    float wtPos1 = 0.f, wtPos2 = 0.f;
+    float noiseLevel = 0.f, level2 = 0.f;
+    int32_t mode1 = 0, mode2 = 0;
+    float resonance = 0.f;
+    float driveGain = 1.f, sqrtDrive = 1.f;
+    bool highPassOn = false;
+    float hpCoef = 0.f;
+    float fcMax = 0.f;
+    float damping = 2.f;
+    bool ladderType = true;
+    LadderVoicing voicing {};
+    float gainL = 0.f, gainR = 0.f;
 };
 
 // One of the engine's 16 voices: oscillators, filters, envelopes and modulation state. A plain
@@ -115,6 +140,25 @@ struct Voice
 
     // The per-sample signal path: oscillators, mixer, high-pass, envelopes, filter, amplifier, pan.
     void renderSignal(const VoiceBlockInput& in, const VoiceControl& control, float* mixL, float* mixR) noexcept;
+
+    // The block settings of the signal path, from the control step's values.
+    VoiceBlock prepareBlock(const VoiceBlockInput& in, const VoiceControl& control) const noexcept;
+
+    // Sample i of the block up to the filter: oscillators, mixer, high-pass and both envelope
+    // steps. Returns the filter input; cutoff receives the cutoff in octaves (log2 Hz, clamped to
+    // [-60, 60]), amp the amplitude envelope.
+    float filterInput(const VoiceBlock& block, int32_t i, float& cutoff, float& amp) noexcept;
+
+    // Sample i of the block after the filter output y: keeps y for the feedback path and returns
+    // the amplified mono sample (before pan).
+    float amplify(const VoiceBlock& block, int32_t i, float y, float amp) noexcept;
 };
+
+// Runs up to 16 voices, whose blocks come from one patch, through one block, sample by sample,
+// adding each voice's panned output in the order given. Running the voices side by side lets
+// their long per-sample filter chains overlap; every voice computes exactly what it would alone,
+// and each mix sample sums the voices in order.
+void renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
+                  float* mixR) noexcept;
 
 } // namespace kyv

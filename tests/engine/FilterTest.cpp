@@ -1,5 +1,7 @@
 #include "engine/LadderFilter.h"
+#include "engine/SoftSat.h"
 #include "engine/StateVariableFilter.h"
+#include "engine/VoiceFilterTypes.h"
 
 #include "engine/Xorshift32.h"
 #include "support/FlushDenormals.h"
@@ -16,23 +18,32 @@ constexpr float rate = 96000.f; // the voice loop at 48 kHz output
 constexpr float cutoffHz = 1000.f;
 
 // One voice filter of any type, driven as the voice drives it (drive d sets the gain 1 + 3d).
+// A ladder runs in lane 0 of a lane set.
 struct Filter
 {
     int32_t type;
     int32_t poles = 4;
     float resonance = 0.f;
     float drive = 0.f;
-    std::array<float, 4> stage {};
-    std::array<float, 4> stageSat {};
+    kyv::LadderLanes ladder {};
     float s1 = 0.f, s2 = 0.f;
+    bool ready = false;
 
     float tick(float x, float fc)
     {
         const float driveGain = 1.f + 3.f * drive;
-        if (kyv::ftype::isLadder(type))
-            return kyv::ladderTick(stage, stageSat, kyv::ladderVoicing(type, 0.35f + 0.65f * drive), x, fc, rate,
-                                   resonance, driveGain, std::sqrt(driveGain), poles);
-        return kyv::svfTick(s1, s2, type, x, fc, rate, 2.f - 1.95f * resonance, driveGain);
+        const kyv::LadderVoicing voicing = kyv::ladderVoicing(type, 0.35f + 0.65f * drive);
+        if (! kyv::ftype::isLadder(type))
+            return kyv::svfTick(s1, s2, type, x, fc, rate, 2.f - 1.95f * resonance, driveGain);
+        if (! ready)
+        {
+            ladder.inputGain = kyv::FloatLanes { 1.f, 1.f, 1.f, 1.f };
+            ladder.sqrtDrive = kyv::FloatLanes { 1.f, 1.f, 1.f, 1.f };
+            ladder.setLane(0, voicing, resonance, driveGain, std::sqrt(driveGain));
+            ready = true;
+        }
+        const kyv::FloatLanes in { x, 0.f, 0.f, 0.f };
+        return ladder.tick(in, kyv::ladderCoefLanes(kyv::FloatLanes { fc, 0.f, 0.f, 0.f }, rate), voicing.stageSat, poles)[0];
     }
 };
 
@@ -138,6 +149,29 @@ TEST(Filter, FullResonanceAndDriveStayFiniteAndBounded)
             EXPECT_GT(peak, 0.f) << type;
         }
     }
+}
+
+TEST(Filter, LaneFormsMatchTheScalarFormsExactly)
+{
+    // The ladder runs four voices in lanes; each lane must compute bit for bit what the scalar
+    // formulas give.
+    uint32_t state = 99u;
+    for (int n = 0; n < 20000; ++n)
+    {
+        const float exponent = 60.f * kyv::xorshift32(state);
+        const float z = 4.f * kyv::xorshift32(state);
+        const float fc = 22000.f * kyv::xorshift32Unit(state);
+        const kyv::FloatLanes lanes { exponent, -exponent, z, fc };
+        const kyv::FloatLanes exp2 = kyv::fastExp2Lanes(lanes);
+        EXPECT_EQ(exp2[0], kyv::fastExp2(exponent)) << exponent;
+        EXPECT_EQ(exp2[1], kyv::fastExp2(-exponent)) << exponent;
+        EXPECT_EQ(kyv::softSatLanes(lanes)[2], kyv::softSat(z)) << z;
+        const float coef = 1.f - kyv::fastExp2(std::clamp(-6.28318548f * fc / rate * 1.442695f, -60.f, 60.f));
+        EXPECT_EQ(kyv::ladderCoefLanes(lanes, rate)[3], coef) << fc;
+    }
+    EXPECT_EQ(kyv::fastExp2(-0.f), 1.f);
+    EXPECT_EQ(kyv::fastExp2(3.f), 8.f);
+    EXPECT_EQ(kyv::fastExp2(-2.f), 0.25f);
 }
 
 } // namespace

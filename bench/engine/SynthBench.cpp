@@ -1,0 +1,77 @@
+#include "engine/Synth.h"
+
+#include <benchmark/benchmark.h>
+
+#include <xmmintrin.h>
+
+#include <vector>
+
+namespace
+{
+
+constexpr float outputRate = 48000.f;
+constexpr int block = 512;
+
+// A default sound: analog saw pair into the four-pole ladder.
+void analogLadder(kyv::Patch&) {}
+
+// Supersaw with unison into the state-variable filter, every matrix slot busy, FM oscillator 2.
+void heavy(kyv::Patch& p)
+{
+    p.o1mode = 1;
+    p.o2mode = 2;
+    p.unison = 4;
+    p.ftype = 3;
+    p.sub = 0.4f;
+    p.noise = 0.1f;
+    p.hpf = 80.f;
+    p.mods = { {
+        { 1, 9, 0.3f },
+        { 2, 1, 0.02f },
+        { 3, 8, 0.5f },
+        { 5, 12, -0.2f },
+        { 6, 7, 0.4f },
+        { 8, 13, 0.3f },
+        { 9, 10, 0.2f },
+        { 4, 17, -0.3f },
+    } };
+}
+
+// Renders `voices` sounding voices (notes spread over two octaves) in 512-sample calls.
+void renderEngine(benchmark::State& state, void (*sound)(kyv::Patch&), int notes, int voices)
+{
+    _mm_setcsr(_mm_getcsr() | 0x8040); // flush denormals, as the audio callback does
+    kyv::Synth synth(outputRate);
+    sound(synth.patch);
+    for (int k = 0; k < notes; ++k)
+        synth.noteOn(48 + (k * 7) % 24, 0.8f);
+    std::vector<float> left(block), right(block);
+    synth.render(left.data(), right.data(), block); // builds the shared tables
+
+    for (auto _ : state)
+    {
+        synth.render(left.data(), right.data(), block);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    const auto samples = static_cast<double>(state.iterations()) * block;
+    // ns per voice per output sample, and seconds of audio rendered per second of work.
+    state.counters["per_voice_sample"] =
+        benchmark::Counter(samples * voices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_x"] = benchmark::Counter(samples / outputRate, benchmark::Counter::kIsRate);
+}
+
+void analogLadder16(benchmark::State& state) { renderEngine(state, analogLadder, 16, 16); }
+void heavy16(benchmark::State& state) { renderEngine(state, heavy, 4, 16); }
+void superSawOneVoice(benchmark::State& state)
+{
+    renderEngine(state, [](kyv::Patch& p) { p.o1mode = 1; p.o2lvl = 0.f; }, 1, 1);
+}
+void idleEngine(benchmark::State& state) { renderEngine(state, analogLadder, 0, 1); }
+
+BENCHMARK(analogLadder16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(heavy16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(superSawOneVoice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(idleEngine)->Unit(benchmark::kMicrosecond);
+
+} // namespace
