@@ -166,7 +166,7 @@ TEST_F(BareMap, ACommitMovesTheTargetAndReplacesTheSourcesOldTarget)
         feed(c.secondSource);
         EXPECT_TRUE(map.commitLearn(0));
         EXPECT_EQ(map.ccMap[c.firstIndex].load(), c.firstIndexAfter) << c.what;
-        EXPECT_EQ(map.label(c.secondTarget).isNotEmpty(), true) << c.what;
+        EXPECT_TRUE(map.label(c.secondTarget).isNotEmpty()) << c.what;
         EXPECT_EQ(mappedCount(), 1) << c.what;
     }
     // Controller 21 is free again after its target moved away: it passes.
@@ -446,7 +446,7 @@ TEST_F(ProcessorMap, OnScreenNotesAreNeverLearntMappedOrSwallowed)
     EXPECT_EQ(p.learnEvent.load(), -1);
     p.timerCallback();
     EXPECT_EQ(p.learnTarget.load(), 5);
-    EXPECT_TRUE(p.describeControllerMap().size() == 1); // only the note mapped above
+    EXPECT_EQ(p.describeControllerMap().size(), 1); // only the note mapped above
 }
 
 TEST_F(ProcessorMap, TheTimerKeepsAYoungLearnAndDropsAnOldOne)
