@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace renderhost
+{
+
+// Loads the first plug-in found in a ".vst3" or ".lv2" bundle through the toolkit's own hosting
+// formats, made for the given sample rate and block size. Message thread only. Returns null and
+// fills error when the bundle can't be read or the plug-in can't be made.
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(juce::AudioPluginFormatManager& formats,
+                                                      const juce::File& bundle, double sampleRate,
+                                                      int blockSize, juce::String& error);
+
+} // namespace renderhost
