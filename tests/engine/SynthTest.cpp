@@ -112,18 +112,25 @@ TEST(Synth, FreshEngineRendersExactSilence)
     }
 }
 
-TEST(Synth, SplittingARenderChangesNoSample)
+TEST(Synth, RendersInBlocksOfAtMost16Samples)
 {
     testing_support::FlushDenormals ftz;
+    // Control values (here a fast LFO on the cutoff) move once per block, so a render call gives
+    // the same samples as any split that keeps the 16-sample block boundaries, and different ones
+    // when a split moves them.
     struct Case
     {
         std::vector<int> chunks;
+        bool sameAsOneCall;
     };
     const Case cases[] = {
-        { { 16, 16 } },
-        { { 16, 16, 8 } },
-        { { 7, 33, 1, 23 } },
-        { { 1, 1, 1, 61 } },
+        { { 16, 16 }, true },
+        { { 16, 16, 8 }, true },
+        { { 32, 8 }, true },
+        { { 48, 16 }, true },
+        { { 20, 20 }, false },
+        { { 8, 32 }, false },
+        { { 1, 63 }, false },
     };
     for (const Case& c : cases)
     {
@@ -138,13 +145,15 @@ TEST(Synth, SplittingARenderChangesNoSample)
             s->patch.unison = 2;
             s->patch.o1mode = 1; // supersaw
             s->patch.ftype = 3;
+            s->patch.lfo1rate = 40.f;
+            s->patch.lfo1wave = 0;
+            s->patch.lfo1filt = 3.f;
             s->noteOn(57, 0.9f);
             s->noteOn(64, 0.6f);
         }
         const Stereo a = renderChunks(whole, { total });
         const Stereo b = renderChunks(split, c.chunks);
-        ASSERT_EQ(a.left, b.left);
-        ASSERT_EQ(a.right, b.right);
+        EXPECT_EQ(a.left == b.left && a.right == b.right, c.sameAsOneCall) << c.chunks.size() << " chunks, " << total;
         EXPECT_EQ(whole.sampleCount, total);
         EXPECT_EQ(split.sampleCount, total);
         EXPECT_NE(rms(a.left, 0), 0.0);
