@@ -291,7 +291,7 @@ TEST(PluginState, BadInputLeavesAWorkingProcessor)
     }
 }
 
-TEST(PluginState, SoundFilesNeverPullInOtherFiles)
+TEST(PluginState, SoundFileDocumentTypesNeverPullInOtherFiles)
 {
     const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("doctype-test");
     folder.createDirectory();
@@ -302,6 +302,9 @@ TEST(PluginState, SoundFilesNeverPullInOtherFiles)
         { "an external document type", "<!DOCTYPE SOUND SYSTEM \"secret.dtd\"><SOUND name=\"a&leak;\"/>" },
         { "a parameter entity naming a file",
           "<!DOCTYPE SOUND [<!ENTITY % ext SYSTEM \"secret.dtd\"> %ext;]><SOUND name=\"a&leak;\"/>" },
+        { "an entity that names itself", "<!DOCTYPE SOUND [<!ENTITY a \"&a;\">]><SOUND name=\"&a;\"/>" },
+        { "entities that name each other",
+          "<!DOCTYPE SOUND [<!ENTITY a \"x&b;\"><!ENTITY b \"&a;y\">]><SOUND name=\"&a;\"/>" },
     };
     for (const auto& c : cases)
     {
