@@ -54,8 +54,7 @@ inline FloatLanes fastExp2Lanes(FloatLanes x) noexcept
 inline FloatLanes ladderCoefLanes(FloatLanes fc, float rate) noexcept
 {
     FloatLanes exponent = -twoPi * fc / rate * 1.442695f;
-    exponent = exponent < -60.f ? splat(-60.f) : exponent;
-    exponent = 60.f < exponent ? splat(60.f) : exponent;
+    exponent = lowerTo(raiseTo(exponent, splat(-60.f)), splat(60.f));
     return 1.f - fastExp2Lanes(exponent);
 }
 
@@ -63,10 +62,7 @@ inline FloatLanes ladderCoefLanes(FloatLanes fc, float rate) noexcept
 // z(27 + z^2) / (27 + 9 z^2).
 inline FloatLanes softSatLanes(FloatLanes z) noexcept
 {
-    const FloatLanes low { -3.f, -3.f, -3.f, -3.f };
-    const FloatLanes high { 3.f, 3.f, 3.f, 3.f };
-    z = z < low ? low : z;
-    z = high < z ? high : z;
+    z = lowerTo(raiseTo(z, splat(-3.f)), splat(3.f));
     const FloatLanes z2 = z * z;
     return z * (27.f + z2) / (27.f + 9.f * z2);
 }

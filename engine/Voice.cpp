@@ -307,7 +307,7 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
         for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g)
         {
             const FloatLanes hz = fastExp2Lanes(cutoff[g]);
-            const FloatLanes fc = fcMax < hz ? fcMax : hz;
+            const FloatLanes fc = lowerTo(hz, fcMax);
             y[g] = lanes[g].tick(x[g], ladderCoefLanes(fc, rate), saturateStages, poles);
         }
         for (int k = 0; k < count; ++k)

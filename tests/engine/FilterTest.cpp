@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -169,6 +170,10 @@ TEST(Filter, LaneFormsMatchTheScalarFormsExactly)
         const float coef = 1.f - kyv::fastExp2(std::clamp(-6.28318548f * fc / rate * 1.442695f, -60.f, 60.f));
         EXPECT_EQ(kyv::ladderCoefLanes(lanes, rate)[3], coef) << fc;
     }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(kyv::softSatLanes(kyv::splat(nan))[0]));
+    EXPECT_EQ(kyv::softSatLanes(kyv::FloatLanes { -7.f, 7.f, 3.f, -3.f })[0], -1.f);
+    EXPECT_EQ(kyv::softSatLanes(kyv::FloatLanes { -7.f, 7.f, 3.f, -3.f })[1], 1.f);
     EXPECT_EQ(kyv::fastExp2(-0.f), 1.f);
     EXPECT_EQ(kyv::fastExp2(3.f), 8.f);
     EXPECT_EQ(kyv::fastExp2(-2.f), 0.25f);
