@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -225,6 +226,51 @@ TEST(PluginProcessor, FactoryLoadWhileANoteRingsSwitchesEngines)
     h.render(3.0);
     EXPECT_FALSE(engines.sounds(0));
     EXPECT_TRUE(engines.sounds(1));
+}
+
+TEST(PluginProcessor, TakesTempoAndPositionFromTheHost)
+{
+    const double nan = std::nan("");
+    struct Case
+    {
+        bool hasHead;
+        std::optional<double> hostBpm;
+        bool playing;
+        std::optional<double> hostBeat;
+        double expectedBpm;
+        double expectedBlockBeat; // < 0: the processor's own clock continues
+    };
+    const Case cases[] = {
+        { false, {}, false, {}, 120.0, -1.0 },
+        { true, {}, true, 8.0, 120.0, 8.0 },    // a position without a tempo is still followed
+        { true, 140.0, false, 8.0, 140.0, -1.0 }, // stopped: own clock
+        { true, 10.0, true, 3.5, 20.0, 3.5 },
+        { true, 500.0, true, 3.5, 400.0, 3.5 },
+        { true, nan, true, nan, 120.0, -1.0 },
+        { true, INFINITY, true, INFINITY, 120.0, -1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        Harness h;
+        FakePlayHead head;
+        if (c.hostBpm)
+            head.info.setBpm(*c.hostBpm);
+        if (c.hostBeat)
+            head.info.setPpqPosition(*c.hostBeat);
+        head.info.setIsPlaying(c.playing);
+        if (c.hasHead)
+            h.proc->setPlayHead(&head);
+
+        for (int block = 0; block < 2; ++block) // the second block starts one block in
+        {
+            juce::MidiBuffer none;
+            h.proc->processBlock(h.buffer, none);
+        }
+        const double ownClockBeat = c.expectedBpm / 60.0 * testBlock / testRate;
+        EXPECT_EQ(h.proc->bpm.load(), c.expectedBpm) << c.expectedBpm;
+        EXPECT_NEAR(h.proc->meters.beatPos.load(), c.expectedBlockBeat < 0 ? ownClockBeat : c.expectedBlockBeat, 1e-9);
+        h.proc->setPlayHead(nullptr);
+    }
 }
 
 TEST(PluginProcessor, SteadyPlayAllocatesNothing)
