@@ -91,24 +91,37 @@ struct LadderLanes
     // of stage `poles` (clamped to 1..4) divided by the drive compensation.
     FloatLanes tick(FloatLanes x, FloatLanes G, bool saturateStages, int32_t poles) noexcept
     {
+        FloatLanes in = input(x, saturateStages);
+        for (std::size_t n = 0; n < 4; ++n)
+            in = stageStep(n, in, G, saturateStages);
+        return output(poles);
+    }
+
+    // The steps of tick, for running several lane sets interleaved.
+
+    // The input stage: feedback from the last stage, then the saturator (twice for "LADDER").
+    FloatLanes input(FloatLanes x, bool saturateStages) const noexcept
+    {
         const FloatLanes u = inputGain * (inputScale * x - feedback * stage[3]);
         const FloatLanes v = softSatLanes(u) / inputGain;
+        return saturateStages ? softSatLanes(v) : v;
+    }
+
+    // Stage n follows its input; returns what feeds the next stage.
+    FloatLanes stageStep(std::size_t n, FloatLanes in, FloatLanes G, bool saturateStages) noexcept
+    {
         if (saturateStages)
         {
-            FloatLanes in = softSatLanes(v);
-            for (std::size_t n = 0; n < 4; ++n)
-            {
-                stage[n] += G * (in - stageSat[n]);
-                stageSat[n] = softSatLanes(stage[n]);
-                in = stageSat[n];
-            }
+            stage[n] += G * (in - stageSat[n]);
+            stageSat[n] = softSatLanes(stage[n]);
+            return stageSat[n];
         }
-        else
-        {
-            stage[0] += G * (v - stage[0]);
-            for (std::size_t n = 1; n < 4; ++n)
-                stage[n] += G * (stage[n - 1] - stage[n]);
-        }
+        stage[n] += G * (in - stage[n]);
+        return stage[n];
+    }
+
+    FloatLanes output(int32_t poles) const noexcept
+    {
         return stage[static_cast<std::size_t>(std::clamp(poles, 1, 4) - 1)] / sqrtDrive;
     }
 };

@@ -303,13 +303,21 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
             x[g][lane] = voices[k]->filterInput(blocks[k], i, octaves, amp[static_cast<std::size_t>(k)]);
             cutoff[g][lane] = octaves;
         }
-        std::array<FloatLanes, maxGroups> y {};
-        for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g)
+        // The lane sets' steps interleaved, so that their chains run side by side.
+        const auto sets = static_cast<std::size_t>(groups);
+        std::array<FloatLanes, maxGroups> G {};
+        std::array<FloatLanes, maxGroups> in {};
+        for (std::size_t g = 0; g < sets; ++g)
         {
-            const FloatLanes hz = fastExp2Lanes(cutoff[g]);
-            const FloatLanes fc = lowerTo(hz, fcMax);
-            y[g] = lanes[g].tick(x[g], ladderCoefLanes(fc, rate), saturateStages, poles);
+            G[g] = ladderCoefLanes(lowerTo(fastExp2Lanes(cutoff[g]), fcMax), rate);
+            in[g] = lanes[g].input(x[g], saturateStages);
         }
+        for (std::size_t n = 0; n < 4; ++n)
+            for (std::size_t g = 0; g < sets; ++g)
+                in[g] = lanes[g].stageStep(n, in[g], G[g], saturateStages);
+        std::array<FloatLanes, maxGroups> y {};
+        for (std::size_t g = 0; g < sets; ++g)
+            y[g] = lanes[g].output(poles);
         for (int k = 0; k < count; ++k)
         {
             const float out = y[static_cast<std::size_t>(k / ladderLaneCount)][k % ladderLaneCount];
