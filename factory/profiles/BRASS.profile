@@ -2,6 +2,8 @@
 #
 # category NAME FIRST COUNT
 #     the category and its bank indices FIRST .. FIRST+COUNT-1.
+# keep INDEX ...
+#     sounds voiced by hand, which the voicing tool leaves as they are.
 # field NAME SOUNDS MIN MAX REST [VALUE*COUNT ...]
 #     NAME is a patch field (mods[k].src/dst/amt for matrix slot k+1, supersaw, dlysec).
 #     SOUNDS sounds hold a value other than the default; MIN and MAX are the smallest and largest
@@ -28,6 +30,9 @@
 #     (the index into the division list, 0 "1/32" .. 11 "1/1").
 
 category BRASS 223 52
+
+# Sounds voiced by hand: the tool keeps them as they are.
+keep 223 230 234 241 246 254 274
 
 field o1shape 18 0.01 2.56 once
 field o2shape 27 0.643 2.501 once 1.2*3 0.643*2

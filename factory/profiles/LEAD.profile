@@ -2,6 +2,8 @@
 #
 # category NAME FIRST COUNT
 #     the category and its bank indices FIRST .. FIRST+COUNT-1.
+# keep INDEX ...
+#     sounds voiced by hand, which the voicing tool leaves as they are.
 # field NAME SOUNDS MIN MAX REST [VALUE*COUNT ...]
 #     NAME is a patch field (mods[k].src/dst/amt for matrix slot k+1, supersaw, dlysec).
 #     SOUNDS sounds hold a value other than the default; MIN and MAX are the smallest and largest
@@ -28,6 +30,9 @@
 #     (the index into the division list, 0 "1/32" .. 11 "1/1").
 
 category LEAD 61 54
+
+# Sounds voiced by hand: the tool keeps them as they are.
+keep 61 63 64 66 71 112
 
 field o1shape 24 0.005 2.495 once
 field o2shape 29 0 2.208 once 0*6

@@ -2,6 +2,8 @@
 #
 # category NAME FIRST COUNT
 #     the category and its bank indices FIRST .. FIRST+COUNT-1.
+# keep INDEX ...
+#     sounds voiced by hand, which the voicing tool leaves as they are.
 # field NAME SOUNDS MIN MAX REST [VALUE*COUNT ...]
 #     NAME is a patch field (mods[k].src/dst/amt for matrix slot k+1, supersaw, dlysec).
 #     SOUNDS sounds hold a value other than the default; MIN and MAX are the smallest and largest
@@ -28,6 +30,9 @@
 #     (the index into the division list, 0 "1/32" .. 11 "1/1").
 
 category STRINGS 171 52
+
+# Sounds voiced by hand: the tool keeps them as they are.
+keep 171 173 174 180 186 192
 
 field o1shape 14 0.1 2.53 once 2*6
 field o2shape 24 1 2 once 2*7

@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """Voices the factory sounds of a category within its profile.
 
-    factorygen.py BASS [LEAD ...]
+    factorygen.py [--levels FILE] CATEGORY ...
 
-Reads factory/profiles/CAT.profile and factory/CAT.txt, keeps every sound whose line already
-holds settings, and gives every line without settings values that, together with the kept
-sounds, reproduce the profile: counts, ranges, shared values and the rules of each group.
+Reads factory/profiles/CATEGORY.profile and factory/CATEGORY.txt, keeps the sounds that the
+profile's keep line names, and gives every other sound of the list values that, together with
+the kept ones, reproduce the profile: counts, ranges, shared values and the rules of each group.
 The choices are random but fixed: one seeded generator per category, fields in patch order,
-so the same profile always gives the same lists. The list file is rewritten in place; only
-the lines that had no settings change.
+so the same profile always gives the same lists. Only the settings of the voiced lines change.
+
+With --levels, the volumes are set so that the voiced sounds play about as loud as the kept
+ones. FILE holds one line per sound, "INDEX RMS VOLUME", as the factorylevels program prints it
+for the lists as they are (cmake --build BUILD --target factorylevels; BUILD/tools/factorygen/
+factorylevels > FILE). Voicing again with the levels changes nothing but the volumes: they are
+drawn from a generator of their own. tools/factorygen/levels.txt holds the levels from which
+the volumes of the lists were set.
 """
 
 import os
@@ -16,7 +22,7 @@ import random
 import re
 import sys
 
-from patchfields import DEFAULTS, ORDER, f32, is_discrete, parse_settings, render_settings
+from patchfields import DEFAULTS, ORDER, f32, is_discrete, parse_settings, render_settings, shortest
 from profile import Profile, check_field, delay_division, key
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
@@ -25,8 +31,6 @@ ATTEMPTS = 4000
 
 
 def decimals_of(token_value):
-    s = repr(token_value)
-    from patchfields import shortest
     s = shortest(token_value)
     return len(s.split('.')[1]) if '.' in s else 0
 
@@ -34,8 +38,9 @@ def decimals_of(token_value):
 class FieldSolver:
     """Finds values of one field for the free sounds of a category."""
 
-    def __init__(self, profile, name, fixed, free, rng, extra_check, field_values):
+    def __init__(self, profile, name, fixed, free, rng, extra_check, field_values, targets=None):
         self.p, self.name, self.fixed, self.free, self.rng = profile, name, fixed, free, rng
+        self.targets = targets or {}
         self.field_values = field_values
         self.f = profile.field(name)
         self.default = DEFAULTS[name]
@@ -103,7 +108,10 @@ class FieldSolver:
             if n < 0 or len(cands) < n:
                 return False
             rng.shuffle(cands)
-            if rng.random() < 0.7:
+            if self.targets:
+                # The sounds that want a value nearest to v take it.
+                cands.sort(key=lambda s: abs(self.targets.get(s, v) - v))
+            elif rng.random() < 0.7:
                 # Sounds that must set the field take the shared values first.
                 cands.sort(key=lambda s: self.allowed(s, self.default))
             for s in cands[:n]:
@@ -270,8 +278,14 @@ class FieldSolver:
             else:
                 lo = max(lo, x)
         q = 10 ** self.decimals
-        for _ in range(400):
-            v = f32(round(rng.uniform(lo, hi) * q) / q)
+        for attempt in range(400):
+            if s in self.targets:
+                # Close to the wanted value, widening the search as values are taken.
+                t = min(max(self.targets[s], lo), hi)
+                spread = (hi - lo) * 0.002 * (1 + attempt)
+                v = f32(round(min(max(rng.uniform(t - spread, t + spread), lo), hi) * q) / q)
+            else:
+                v = f32(round(rng.uniform(lo, hi) * q) / q)
             if not (lo <= v <= hi) or key(v) == key(self.default) or key(v) in listed:
                 continue
             if counts.get(key(v), 0) >= cap or not self.allowed(s, v) or not self.side_ok(v, side):
@@ -296,20 +310,39 @@ def read_list(path):
         m = LINE.match(line)
         if m:
             settings = parse_settings(m.group(6)) if m.group(6) else None
-            sounds[int(m.group(1))] = {'line': n, 'bpm': float(m.group(3)), 'settings': settings}
+            head = line[:m.start(5)] if m.group(5) else line[:-1]
+            sounds[int(m.group(1))] = {'line': n, 'bpm': float(m.group(3)), 'settings': settings, 'head': head}
     return lines, sounds
 
 
-def voice(category):
+def read_levels(path):
+    levels = {}
+    for line in open(path):
+        index, rms, volume = line.split()
+        levels[int(index)] = (float(rms), float(volume))
+    return levels
+
+
+def volume_targets(profile, levels):
+    """The volume at which each voiced sound would play as loud as the median kept sound."""
+    kept = sorted(levels[i][0] for i in profile.kept)
+    target = kept[len(kept) // 2]
+    return {i: levels[i][1] * target / levels[i][0] for i in profile.indices
+            if i not in profile.kept and levels[i][0] > 0}
+
+
+def voice(category, levels=None):
     profile = Profile(os.path.join(ROOT, 'factory', 'profiles', category + '.profile'))
     path = os.path.join(ROOT, 'factory', category + '.txt')
     lines, sounds = read_list(path)
     rng = random.Random('orniva-' + category)
-    kept = [i for i in profile.indices if sounds[i]['settings'] is not None]
-    free = [i for i in profile.indices if sounds[i]['settings'] is None]
+    volume_rng = random.Random('orniva-volume-' + category)
+    kept = [i for i in profile.indices if i in profile.kept]
+    free = [i for i in profile.indices if i not in profile.kept]
     patches = {i: {} for i in profile.indices}
     for i in kept:
         patches[i] = {n: sounds[i]['settings'].get(n, DEFAULTS[n]) for n in ORDER}
+    targets = volume_targets(profile, levels) if levels else {}
 
     def division_check(vals):
         divs = {i: delay_division(vals[i], sounds[i]['bpm']) for i in profile.indices}
@@ -321,16 +354,25 @@ def voice(category):
     for name in ORDER:
         fixed = {i: patches[i][name] for i in kept}
         extra = division_check if name == 'dlysec' else (lambda vals: True)
-        vals = FieldSolver(profile, name, fixed, free, rng, extra, field_values).solve()
+        # The volume draws from a generator of its own, so that setting it by the levels leaves
+        # every other field as it was.
+        solver = FieldSolver(profile, name, fixed, free, volume_rng if name == 'volume' else rng, extra,
+                             field_values, targets if name == 'volume' else None)
+        vals = solver.solve()
         for i in free:
             patches[i][name] = vals[i]
     for i in free:
         n = sounds[i]['line']
         settings = render_settings(dict(patches[i]))
-        lines[n] = lines[n][:-1] + ': ' + settings + '.'
+        lines[n] = sounds[i]['head'] + ': ' + settings + '.'
     open(path, 'w').write('\n'.join(lines))
 
 
 if __name__ == '__main__':
-    for cat in sys.argv[1:]:
-        voice(cat)
+    args = sys.argv[1:]
+    levels = None
+    if args[:1] == ['--levels']:
+        levels = read_levels(args[1])
+        args = args[2:]
+    for cat in args:
+        voice(cat, levels)

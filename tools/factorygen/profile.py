@@ -34,7 +34,7 @@ class Group:
 
 class Profile:
     def __init__(self, path):
-        self.fields, self.groups, self.order = {}, [], []
+        self.fields, self.groups, self.order, self.kept = {}, [], [], []
         group = None
         for raw in open(path):
             line = raw.split('#', 1)[0].split()
@@ -44,6 +44,8 @@ class Profile:
             if kind == 'category':
                 self.category, self.first, self.count = args[0], int(args[1]), int(args[2])
                 self.indices = list(range(self.first, self.first + self.count))
+            elif kind == 'keep':
+                self.kept += parse_indices(args)
             elif kind == 'field':
                 listed = []
                 for t in args[5:]:
