@@ -123,6 +123,42 @@ TEST(Voice, SettingsThatSoundExactlyAlike)
     }
 }
 
+TEST(Voice, WildPatchValuesNeverReachOutsideATable)
+{
+    testing_support::FlushDenormals ftz;
+    using Setup = std::function<void(kyv::Synth&)>;
+    const Setup cases[] = {
+        [](kyv::Synth& s) { s.patch.ftype = 99; s.patch.poles = -5; s.patch.o1mode = -1; s.patch.o2mode = 99; },
+        [](kyv::Synth& s) { s.patch.lfo1sync = 1000; s.patch.lfo2sync = -1000; s.patch.lfo1wave = -9; s.patch.lfo2wave = 77; },
+        [](kyv::Synth& s) {
+            for (kyv::ModSlot& slot : s.patch.mods)
+                slot = { 1000, -1000, 1.f };
+            s.patch.wheeldst = -4;
+            s.modWheel = 1.f;
+        },
+        [](kyv::Synth& s) { s.patch.unison = 1000; s.patch.mono = true; },
+        [](kyv::Synth& s) { s.patch.unison = -3; s.patch.pglide = true; s.patch.glide = 1.f; },
+        [](kyv::Synth& s) { s.patch.o1mode = 3; s.patch.o2mode = 3; s.patch.wt1table = 99; s.patch.wt2table = -99; },
+        [](kyv::Synth& s) { s.patch.cutoff = 1e30f; s.patch.res = 50.f; s.patch.drive = -7.f; s.patch.envamt = 1e9f; },
+        [](kyv::Synth& s) { s.patch.hpf = 1e9f; s.patch.feedback = 40.f; s.patch.xmod = 1e6f; s.patch.suboct = -99; s.patch.sub = 1.f; },
+        [](kyv::Synth& s) { s.patch.aa = -1.f; s.patch.ad = 0.f; s.patch.ar = -5.f; s.patch.penvt = -1.f; s.patch.penv = 48.f; },
+        [](kyv::Synth& s) { s.patch.o1mode = 2; s.patch.fm1ratio = -3.f; s.patch.fm1fb = 1e9f; s.pitchBend = 1.f; s.patch.bend = 1e6f; },
+    };
+    for (const Setup& setup : cases)
+    {
+        kyv::Synth synth(48000.f);
+        setup(synth);
+        for (int key : { 0, 60, 127, 200, -50 })
+            synth.noteOn(key, 1.f);
+        std::vector<float> l(2048), r(2048);
+        synth.render(l.data(), r.data(), 2048);
+        synth.noteOff(60);
+        synth.render(l.data(), r.data(), 2048);
+        for (float sample : l)
+            ASSERT_TRUE(std::isfinite(sample));
+    }
+}
+
 TEST(Voice, UnisonCopiesSpreadEvenly)
 {
     struct Case
