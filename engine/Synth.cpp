@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace kyv
 {
@@ -20,27 +19,6 @@ constexpr std::size_t noteListReserve = 128;
 float validSampleRate(float rate) noexcept
 {
     return std::isfinite(rate) && rate > 0.f ? rate : fallbackSampleRate;
-}
-
-// A symmetric windowed-sinc low-pass at the oversampled rate: cut-off at 0.43 of the output
-// rate (0.86 of its Nyquist frequency), Blackman window, normalised to unity gain at DC.
-std::array<float, Synth::firLength> designDecimator() noexcept
-{
-    std::array<float, Synth::firLength> taps {};
-    constexpr int centre = Synth::firLength / 2;
-    float sum = 0.f;
-    for (int n = 0; n < Synth::firLength; ++n)
-    {
-        const float x = static_cast<float>(n - centre);
-        const float sinc = n == centre ? 0.43f : std::sin(1.35088491f * x) / (x * pi);
-        const float fn = static_cast<float>(n);
-        const float window = 0.42f - 0.5f * std::cos(twoPi * fn / 126.f) + 0.08f * std::cos(12.566371f * fn / 126.f);
-        taps[static_cast<std::size_t>(n)] = window * sinc;
-        sum += taps[static_cast<std::size_t>(n)];
-    }
-    for (float& tap : taps)
-        tap /= sum;
-    return taps;
 }
 
 bool sounds(const Voice& v) noexcept
@@ -78,8 +56,6 @@ Synth::Synth(float rate, int)
     pgNotes.reserve(noteListReserve);
     freshScratch.reserve(noteListReserve);
     rankScratch.reserve(noteListReserve);
-
-    firTaps = designDecimator();
 }
 
 // ---- render ---------------------------------------------------------------------------------------
@@ -143,7 +119,8 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
 
     std::array<float, maxBlock> decimatedL {};
     std::array<float, maxBlock> decimatedR {};
-    decimate(m, decimatedL, decimatedR);
+    decimatorL.process(mixL.data(), static_cast<std::size_t>(m), decimatedL.data());
+    decimatorR.process(mixR.data(), static_cast<std::size_t>(m), decimatedR.data());
 
     for (int j = 0; j < m; ++j)
     {
@@ -171,68 +148,6 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
     const double advanced = ppq + static_cast<double>(beatsPerSec) * m / static_cast<double>(sampleRate);
     if (std::isfinite(advanced))
         ppq = advanced;
-}
-
-namespace
-{
-
-// Positions in a FirHistory. The history holds the 125 mix samples before the block, so mix
-// sample 2q of the block lands at odd[62 + q] and mix sample 2q + 1 at even[63 + q].
-constexpr std::size_t evenHistory = 63;
-constexpr std::size_t oddHistory = 62;
-
-void appendBlock(Synth::FirHistory& history, const float* mix, std::size_t outputs) noexcept
-{
-    for (std::size_t q = 0; q < outputs; ++q)
-    {
-        history.odd[oddHistory + q] = mix[2 * q];
-        history.even[evenHistory + q] = mix[2 * q + 1];
-    }
-}
-
-void dropBlock(Synth::FirHistory& history, std::size_t outputs) noexcept
-{
-    std::memmove(history.even.data(), history.even.data() + outputs, evenHistory * sizeof(float));
-    std::memmove(history.odd.data(), history.odd.data() + outputs, oddHistory * sizeof(float));
-}
-
-// Outputs j0 .. j0 + 3: output j is the sum over t = 0..126, in that order, of tap t times mix
-// sample 2j + t of the history (oldest first). Tap 2s reads even[j + s], tap 2s + 1 odd[j + s].
-FloatLanes firLanes(const std::array<float, Synth::firLength>& taps, const Synth::FirHistory& history,
-                    std::size_t j0) noexcept
-{
-    FloatLanes sum {};
-    for (std::size_t s = 0; s < evenHistory; ++s)
-    {
-        sum += taps[2 * s] * loadLanes(history.even.data() + j0 + s);
-        sum += taps[2 * s + 1] * loadLanes(history.odd.data() + j0 + s);
-    }
-    sum += taps[2 * evenHistory] * loadLanes(history.even.data() + j0 + evenHistory);
-    return sum;
-}
-
-} // namespace
-
-// The FIR for every output sample of the block: output j sees the 127 mix samples up to 2j + 1,
-// so the filter runs only at every second oversampled sample (the factor-2 decimation). The
-// outputs are independent, so four of them are summed side by side, each in tap order.
-void Synth::decimate(int m, std::array<float, maxBlock>& xL, std::array<float, maxBlock>& xR) noexcept
-{
-    const auto outputs = static_cast<std::size_t>(m);
-    appendBlock(firL, mixL.data(), outputs);
-    appendBlock(firR, mixR.data(), outputs);
-    for (std::size_t j0 = 0; j0 < outputs; j0 += laneCount)
-    {
-        const FloatLanes left = firLanes(firTaps, firL, j0);
-        const FloatLanes right = firLanes(firTaps, firR, j0);
-        for (std::size_t lane = 0; lane < laneCount; ++lane)
-        {
-            xL[j0 + lane] = left[lane];
-            xR[j0 + lane] = right[lane];
-        }
-    }
-    dropBlock(firL, outputs);
-    dropBlock(firR, outputs);
 }
 
 void Synth::updateDisplay() noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Decimator.h"
 #include "engine/Effects/EffectChain.h"
 #include "engine/Patch.h"
 #include "engine/Voice.h"
@@ -28,7 +29,6 @@ public:
 
     static constexpr int voiceCount = 16;
     static constexpr int maxBlock = 16;    // output samples per block
-    static constexpr int firLength = 127;  // decimator taps
 
     // Builds the engine for an output sample rate; a rate that is not finite and positive counts
     // as 44100. The second argument is not used. Allocates; call on the preparation path.
@@ -77,17 +77,8 @@ public:
     std::vector<int> srcNotes;
     std::vector<PgNote> pgNotes;
     EffectChain fx;
-    std::array<float, firLength> firTaps {};
-    // The decimator's input: the last firLength - 2 oversampled mix samples of the blocks before,
-    // then the current block's, oldest first, split into even and odd positions so that the
-    // filter reads consecutive outputs' inputs side by side.
-    struct FirHistory
-    {
-        std::array<float, 80> even {};
-        std::array<float, 80> odd {};
-    };
-    FirHistory firL;
-    FirHistory firR;
+    Decimator decimatorL;
+    Decimator decimatorR;
     std::array<float, 4> dc {};            // previous output L, input L, output R, input R
     std::array<float, 2 * maxBlock> mixL {};
     std::array<float, 2 * maxBlock> mixR {};
@@ -97,7 +88,6 @@ private:
     int chooseVoice() const noexcept;
     bool isHeld(int key) const noexcept;
     void renderBlock(float* left, float* right, int m, int anyHeld) noexcept;
-    void decimate(int m, std::array<float, maxBlock>& xL, std::array<float, maxBlock>& xR) noexcept;
     void updateDisplay() noexcept;
 
     // Scratch for the glide assignment, reserved with the note lists.

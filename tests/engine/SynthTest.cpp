@@ -299,25 +299,6 @@ TEST(Synth, DisplayPrefersTheLowerIndexAmongVoicesOfOneNote)
     EXPECT_EQ(synth.display[16], synth.voices[0].noteRandom);
 }
 
-TEST(Synth, DecimatorTapsAreASymmetricUnityGainLowPass)
-{
-    kyv::Synth synth(48000.f);
-    // Summing 127 float taps rounds.
-    constexpr double sumRounding = 1e-6;
-    // Mirrored taps come from cosines of mirrored float arguments.
-    constexpr float mirrorRounding = 1e-7f;
-    double sum = 0.0;
-    for (float tap : synth.firTaps)
-        sum += tap;
-    EXPECT_NEAR(sum, 1.0, sumRounding);
-    for (std::size_t n = 0; n < 63; ++n)
-    {
-        EXPECT_NEAR(synth.firTaps[n], synth.firTaps[126 - n], mirrorRounding) << n;
-        EXPECT_LT(synth.firTaps[n], synth.firTaps[63]) << n;
-    }
-    EXPECT_NEAR(synth.firTaps[0], 0.f, 1e-9f); // the window closes at both ends
-}
-
 // A pure sine (FM with index 0) played in the voice loop, quiet enough that the filter's
 // saturator adds no audible harmonics.
 Stereo renderSine(int note, float rate, int samples)

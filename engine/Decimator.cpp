@@ -1,0 +1,60 @@
+#include "engine/Decimator.h"
+
+#include "engine/FloatLanes.h"
+#include "engine/MathConstants.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace kyv
+{
+
+Decimator::Decimator() noexcept
+{
+    constexpr int centre = static_cast<int>(tapCount) / 2;
+    float sum = 0.f;
+    for (int n = 0; n < static_cast<int>(tapCount); ++n)
+    {
+        const float x = static_cast<float>(n - centre);
+        // 1.35088491 is 0.43 pi in single precision.
+        const float sinc = n == centre ? 0.43f : std::sin(1.35088491f * x) / (x * pi);
+        const float fn = static_cast<float>(n);
+        const float window = 0.42f - 0.5f * std::cos(twoPi * fn / 126.f) + 0.08f * std::cos(12.566371f * fn / 126.f);
+        tapValues[static_cast<std::size_t>(n)] = window * sinc;
+        sum += tapValues[static_cast<std::size_t>(n)];
+    }
+    for (float& tap : tapValues)
+        tap /= sum;
+}
+
+void Decimator::process(const float* mix, std::size_t outputs, float* out) noexcept
+{
+    outputs = outputs < maxOutputs ? outputs : maxOutputs;
+
+    // The history holds 125 samples, so mix sample 2q lands at odd[62 + q] and 2q + 1 at even[63 + q].
+    for (std::size_t q = 0; q < outputs; ++q)
+    {
+        odd[oddHistory + q] = mix[2 * q];
+        even[evenHistory + q] = mix[2 * q + 1];
+    }
+
+    // Four outputs side by side, each summed in tap order: output j reads mix sample 2j + t of
+    // the history, which is even[j + s] for tap 2s and odd[j + s] for tap 2s + 1.
+    for (std::size_t j0 = 0; j0 < outputs; j0 += laneCount)
+    {
+        FloatLanes sum {};
+        for (std::size_t s = 0; s < evenHistory; ++s)
+        {
+            sum += tapValues[2 * s] * loadLanes(even.data() + j0 + s);
+            sum += tapValues[2 * s + 1] * loadLanes(odd.data() + j0 + s);
+        }
+        sum += tapValues[2 * evenHistory] * loadLanes(even.data() + j0 + evenHistory);
+        for (std::size_t lane = 0; lane < laneCount && j0 + lane < outputs; ++lane)
+            out[j0 + lane] = sum[lane];
+    }
+
+    std::memmove(even.data(), even.data() + outputs, evenHistory * sizeof(float));
+    std::memmove(odd.data(), odd.data() + outputs, oddHistory * sizeof(float));
+}
+
+} // namespace kyv
