@@ -9,12 +9,13 @@ the kept ones, reproduce the profile: counts, ranges, shared values and the rule
 The choices are random but fixed: one seeded generator per category, fields in patch order,
 so the same profile always gives the same lists. Only the settings of the voiced lines change.
 
-With --levels, the volumes are set so that the voiced sounds play about as loud as the kept
-ones. FILE holds one line per sound, "INDEX RMS VOLUME", as the factorylevels program prints it
-for the lists as they are (cmake --build BUILD --target factorylevels; BUILD/tools/factorygen/
-factorylevels > FILE). Voicing again with the levels changes nothing but the volumes: they are
-drawn from a generator of their own. tools/factorygen/levels.txt holds the levels from which
-the volumes of the lists were set.
+With --levels, the volumes are set so that the voiced sounds play about as loud as the median
+kept sound of their category. FILE holds one line per sound, "INDEX RMS VOLUME", as the
+factorylevels program prints it for the lists as they are (cmake --build BUILD --target
+factorylevels); the basses are judged two octaves down:
+    (BUILD/tools/factorygen/factorylevels 0 60 -24; BUILD/tools/factorygen/factorylevels 61 274) > FILE
+Voicing again with the levels changes nothing but the volumes: they are drawn from a generator
+of their own. tools/factorygen/levels.txt holds the levels from which the lists' volumes were set.
 """
 
 import os
@@ -327,8 +328,19 @@ def volume_targets(profile, levels):
     """The volume at which each voiced sound would play as loud as the median kept sound."""
     kept = sorted(levels[i][0] for i in profile.kept)
     target = kept[len(kept) // 2]
-    return {i: levels[i][1] * target / levels[i][0] for i in profile.indices
-            if i not in profile.kept and levels[i][0] > 0}
+    wanted = {i: levels[i][1] * target / levels[i][0] for i in profile.indices
+              if i not in profile.kept and levels[i][0] > 0}
+    # A sound that would need more than the loudest volume (or less than the softest) gets one
+    # near that end, the more it needs the nearer, instead of all crowding onto the end itself.
+    f = profile.field('volume')
+    margin = 0.06 * (f.hi - f.lo)
+    over = sorted((i for i in wanted if wanted[i] > f.hi), key=lambda i: wanted[i])
+    under = sorted((i for i in wanted if wanted[i] < f.lo), key=lambda i: -wanted[i])
+    for k, i in enumerate(over):
+        wanted[i] = f.hi - margin * (len(over) - k) / len(over)
+    for k, i in enumerate(under):
+        wanted[i] = f.lo + margin * (len(under) - k) / len(under)
+    return wanted
 
 
 def voice(category, levels=None):
