@@ -104,6 +104,14 @@ count dlytime 5 3
 count dlytime 3 1
 group default-wheel 223 224 234 269
 eq wheeldst 0
+group heavy-brass-swell 223
+eq dlytime 7
+# "Jump Brass" alone sets the amplitude decay, to a sustain of 0.95.
+group jump-brass 224
+eq ad 0.3
+eq as 0.95
+eq dlymix 0
+eq dlytime 6
 group filter-wheel except 223 224 234 269 246 251 256 257 266
 eq wheeldst 1
 
@@ -196,6 +204,9 @@ eq res 0.12
 count ftype 1 7
 group smooth-brigade 249
 eq ftype 0
+# "Punchy Brass" alone takes its octave back down under the octave-up transposition.
+group stab-octave 225 242 249 250 263 268 272
+eq o2oct 0
 
 group soft-horn 230 231 245 248 253 264 270 273
 range o2shape 0.643 0.92

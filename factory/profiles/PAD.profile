@@ -236,6 +236,8 @@ group ring 138 160
 oneof ring 0.279 0.281
 group velvet-air 138
 eq ring 0.281
+eq o2semi 7.02
+eq o2fine 0
 group unison-two 133 154
 eq unison 2
 eq unidet 0.072

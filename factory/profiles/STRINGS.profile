@@ -148,6 +148,8 @@ eq res 0.05
 range hpf 113.181 242.845
 range envamt 0.4 0.64
 sets motrate 2
+group supersaw-motion 174 196
+set motrate
 
 group wavetable 177 189 192 200 206 216 221
 eq o1mode 3
@@ -183,6 +185,8 @@ group tender-bows 194
 eq o1shape 2.08
 group pulse-drive 180 182 183 194 204 210
 eq drive 0.2
+group pulse-strings-drive 172
+eq drive 0.25
 group pulse-ladder 172 180 182 194 204
 eq ftype 0
 eq unison 1
