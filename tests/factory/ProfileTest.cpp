@@ -1,14 +1,14 @@
 #include "factory/FactoryBank.h"
+#include "processor/FactoryLoader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -69,20 +69,6 @@ const std::vector<FieldDef>& patchFields()
 }
 
 #undef ORX_FIELD
-
-// The division the loader picks for a stored delay time: the entry nearest to dlysec x bpm / 60
-// beats in single precision, scanned by index, the earlier entry winning a tie.
-float loadedDivision(float dlysec, float bpm)
-{
-    constexpr std::array<float, 12> beats { 0.125f, 1.f / 6.f, 0.25f, 0.375f, 1.f / 3.f, 0.5f,
-                                            0.75f, 2.f / 3.f, 1.f, 1.5f, 2.f, 4.f };
-    const float b = (dlysec * bpm) / 60.f;
-    int k = 0;
-    for (int j = 1; j < 12; ++j)
-        if (std::abs(beats[j] - b) < std::abs(beats[k] - b))
-            k = j;
-    return static_cast<float>(k);
-}
 
 // Values are told apart by their bits, so -0 counts as set where the default is 0.
 bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
@@ -355,7 +341,7 @@ Values valuesOf(const std::map<int, std::pair<kyv::Patch, float>>& sounds)
     {
         for (const FieldDef& f : patchFields())
             v[f.name][index] = f.get(sound.first);
-        v["dlytime"][index] = loadedDivision(sound.first.dlysec, sound.second);
+        v["dlytime"][index] = static_cast<float>(orx::nearestDelayDivision(sound.first.dlysec, sound.second));
     }
     return v;
 }
