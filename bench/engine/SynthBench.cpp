@@ -15,11 +15,11 @@ constexpr int block = 512;
 // A default sound: analog saw pair into the four-pole ladder.
 void analogLadder(kyv::Patch&) {}
 
-// Supersaw with unison into the state-variable filter, every matrix slot busy, FM oscillator 2.
+// Supersaw with unison into the state-variable filter, every matrix slot busy, with sub, noise
+// and the high-pass on.
 void heavy(kyv::Patch& p)
 {
     p.o1mode = 1;
-    p.o2mode = 2;
     p.unison = 4;
     p.ftype = 3;
     p.sub = 0.4f;
