@@ -1,5 +1,8 @@
 #include "processor/DualSynth.h"
 
+#include "engine/BlepTable.h"
+#include "engine/WaveBank.h"
+
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +239,8 @@ TEST(DualSynth, RendersWithoutAllocatingWithinThePreparedSize)
     std::vector<float> left(4096), right(4096);
     dual.noteOn(60, 0.8f);
     dual.switchEngine();
-    dual.render(left.data(), right.data(), 16); // the shared tables are built on first use
+    kyv::blepTable(); // the shared tables are built at preparation, never while counting
+    kyv::waveBank();
 
     testing_support::AllocationCounter counter;
     dual.noteOn(64, 0.8f);
