@@ -103,8 +103,10 @@ struct LadderLanes
     FloatLanes input(FloatLanes x, bool saturateStages) const noexcept
     {
         const FloatLanes u = inputGain * (inputScale * x - feedback * stage[3]);
-        const FloatLanes v = softSatLanes(u) / inputGain;
-        return saturateStages ? softSatLanes(v) : v;
+        // The "LADDER" voicing's input gain is 1 in every lane, and dividing by 1 changes nothing.
+        if (saturateStages)
+            return softSatLanes(softSatLanes(u));
+        return softSatLanes(u) / inputGain;
     }
 
     // Stage n follows its input; returns what feeds the next stage.
