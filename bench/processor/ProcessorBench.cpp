@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 #include <time.h>
 
 namespace
@@ -21,10 +23,14 @@ constexpr int chordSize = 16;
 constexpr int firstKey = 40; // 16 keys from E2 up, a wide two-hand spread
 
 // The factory sound that costs the most with 16 held notes, and a light one in which all 16
-// voices still sound. Found by running heaviestFactorySearch (below) once on the reference
-// machine; rerun it and update these when the bank or the engine changes a lot.
+// voices still sound. Found with heaviestFactorySearch (below) on the reference machine: the
+// costliest sounds are two-operator FM on both oscillators, a cluster within about 5% of each
+// other whose order changes from run to run. "Bright Combo" is in that cluster and holds its
+// level (sustain 1), so its cost does not fall while the benchmark runs.
+// "Sunset Sweep" was the cheapest with 16 voices sounding in two of three searches. Rerun the
+// search and update these when the bank or the engine changes a lot.
 constexpr const char* heaviestSound = "Bright Combo";
-constexpr const char* lightSound = "Ensemble 79";
+constexpr const char* lightSound = "Sunset Sweep";
 
 // Time of the bank's first build, taken before main so that nothing has built it yet.
 double timeFirstBankBuild()
@@ -44,8 +50,7 @@ void ensureToolkit()
     benchmark::DoNotOptimize(toolkit);
 }
 
-// Index of a factory sound by name; "Init" (or an unknown name) means every parameter at its
-// default, which is what the processor holds when a sound document gives no values.
+// Index of a factory sound by name, -1 when the bank has none of that name.
 int factoryIndex(const char* name)
 {
     const auto& bank = orx::factoryBank();
@@ -81,14 +86,15 @@ struct Rig
         buffer.setSize(2, blockSize);
     }
 
-    void load(const char* name)
+    // Makes the named factory sound current; false when there is none of that name.
+    bool load(const char* name)
     {
         const int index = factoryIndex(name);
-        if (index >= 0)
-            processor->setCurrentProgram(index);
-        else
-            processor->loadSoundState(juce::ValueTree("SOUND"));
+        if (index < 0)
+            return false;
+        processor->setCurrentProgram(index);
         renderBlock(); // the next block takes the sound (and switches engines)
+        return true;
     }
 
     void keys(int from, int count, bool down)
@@ -117,6 +123,14 @@ struct Rig
     juce::MidiBuffer midi;
 };
 
+bool loadOrSkip(benchmark::State& state, Rig& rig, const char* name)
+{
+    if (rig.load(name))
+        return true;
+    state.SkipWithError((std::string("no factory sound named ") + name).c_str());
+    return false;
+}
+
 // Renders blocks while the rig holds what the benchmark set up; the attack is over first.
 void measureBlocks(benchmark::State& state, Rig& rig)
 {
@@ -144,7 +158,8 @@ BENCHMARK(processIdle);
 void processIdleHeaviest(benchmark::State& state)
 {
     Rig rig;
-    rig.load(heaviestSound);
+    if (!loadOrSkip(state, rig, heaviestSound))
+        return;
     rig.renderSeconds(1.0);
     measureBlocks(state, rig);
 }
@@ -155,7 +170,8 @@ BENCHMARK(processIdleHeaviest);
 void processIdleAfterNotes(benchmark::State& state)
 {
     Rig rig;
-    rig.load(heaviestSound);
+    if (!loadOrSkip(state, rig, heaviestSound))
+        return;
     rig.keys(firstKey, chordSize, true);
     rig.renderSeconds(1.0);
     rig.keys(firstKey, chordSize, false);
@@ -167,7 +183,8 @@ BENCHMARK(processIdleAfterNotes);
 void process16Light(benchmark::State& state)
 {
     Rig rig;
-    rig.load(lightSound);
+    if (!loadOrSkip(state, rig, lightSound))
+        return;
     rig.keys(firstKey, chordSize, true);
     rig.renderSeconds(0.5);
     measureBlocks(state, rig);
@@ -177,7 +194,8 @@ BENCHMARK(process16Light);
 void process16Heaviest(benchmark::State& state)
 {
     Rig rig;
-    rig.load(heaviestSound);
+    if (!loadOrSkip(state, rig, heaviestSound))
+        return;
     rig.keys(firstKey, chordSize, true);
     rig.renderSeconds(0.5);
     measureBlocks(state, rig);
@@ -189,7 +207,8 @@ BENCHMARK(process16Heaviest);
 void process32EngineSwitch(benchmark::State& state)
 {
     Rig rig;
-    rig.load(heaviestSound);
+    if (!loadOrSkip(state, rig, heaviestSound))
+        return;
     rig.keys(firstKey, chordSize, true);
     rig.renderSeconds(0.25);
     rig.load(heaviestSound);
@@ -229,40 +248,56 @@ void factorySoundLoad(benchmark::State& state)
 }
 BENCHMARK(factorySoundLoad)->Unit(benchmark::kMicrosecond);
 
-// Not a figure to track: the one-off search that named heaviestSound and lightSound. Plays 16
-// held notes of every factory sound and times half a second of it after the attack; reports the
-// most expensive sound, and the cheapest one with all 16 voices sounding, as the label. Takes
-// about half a minute; run it alone with --benchmark_filter=heaviestFactorySearch.
+// Share of one core that 16 held notes of a factory sound take, over seconds of audio after the
+// attack; also tells whether all 16 voices still sounded at the end.
+std::pair<double, bool> heldChordCost(Rig& rig, const char* name, double seconds)
+{
+    rig.processor->prepareToPlay(sampleRate, blockSize); // fresh engines, no voices
+    rig.load(name); // a name from the bank itself
+    rig.keys(firstKey, chordSize, true);
+    rig.renderSeconds(0.25);
+    const double start = threadCpuSeconds();
+    rig.renderSeconds(seconds);
+    const double share = (threadCpuSeconds() - start) / seconds * 100.0;
+    return { share, rig.processor->meters.voices.load() == chordSize };
+}
+
+// Not a figure to track: the one-off search that named heaviestSound and lightSound. A quick
+// pass over every factory sound, then the 20 most expensive measured again, the least of three
+// longer runs each (the least is the one other processes disturbed least). The label names the
+// five most expensive sounds and the cheapest one with all 16 voices sounding. Takes about two
+// minutes; run it alone with --benchmark_filter=heaviestFactorySearch.
 void heaviestFactorySearch(benchmark::State& state)
 {
+    constexpr size_t finalists = 20;
     const auto& bank = orx::factoryBank();
-    std::string heaviest, lightest;
-    double most = 0.0, least = 1e9;
+    std::vector<std::pair<double, std::string>> costs; // share of a core, name
+    std::pair<double, std::string> lightest { 1e9, "" };
     Rig rig;
     for (auto _ : state)
-        for (size_t i = 0; i < bank.size(); ++i)
+    {
+        for (const auto& preset : bank)
         {
-            rig.processor->prepareToPlay(sampleRate, blockSize); // fresh engines, no voices
-            rig.load(bank[i].name);
-            rig.keys(firstKey, chordSize, true);
-            rig.renderSeconds(0.25);
-            const auto start = std::chrono::steady_clock::now();
-            rig.renderSeconds(0.5);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (seconds > most)
-            {
-                most = seconds;
-                heaviest = bank[i].name;
-            }
-            if (seconds < least && rig.processor->meters.voices.load() == chordSize)
-            {
-                least = seconds;
-                lightest = bank[i].name;
-            }
+            const auto [share, allVoices] = heldChordCost(rig, preset.name, 0.25);
+            costs.emplace_back(share, preset.name);
+            if (allVoices && share < lightest.first)
+                lightest = { share, preset.name };
         }
-    state.SetLabel("heaviest \"" + heaviest + "\" " + std::to_string(most / 0.5 * 100.0)
-                   + "% of a core; lightest with 16 voices \"" + lightest + "\" "
-                   + std::to_string(least / 0.5 * 100.0) + "%");
+        std::sort(costs.rbegin(), costs.rend());
+        costs.resize(std::min(finalists, costs.size()));
+        for (auto& [share, name] : costs)
+        {
+            share = 1e9;
+            for (int run = 0; run < 3; ++run)
+                share = std::min(share, heldChordCost(rig, name.c_str(), 1.0).first);
+        }
+        std::sort(costs.rbegin(), costs.rend());
+    }
+    std::string label = "heaviest:";
+    for (size_t i = 0; i < std::min<size_t>(5, costs.size()); ++i)
+        label += " \"" + costs[i].second + "\" " + std::to_string(costs[i].first).substr(0, 5) + "%";
+    label += "; lightest with 16 voices: \"" + lightest.second + "\" " + std::to_string(lightest.first).substr(0, 5) + "%";
+    state.SetLabel(label);
 }
 BENCHMARK(heaviestFactorySearch)->Iterations(1)->Unit(benchmark::kSecond);
 
