@@ -40,7 +40,7 @@ void Wind::refresh(const Settings& s, double beat) noexcept
     // Synced, the swell rises over one LFO cycle and falls over the next.
     const auto cycleParity = static_cast<float>(std::fmod(cycle, 2.0));
     const float sv = 0.5f - 0.5f * std::cos(twoPi * (phase * 0.5f + 0.5f * cycleParity));
-    level = s.amount * 0.55f * gate * ((1.f - s.move) + 1.6f * s.move * sv * sv);
+    level = s.amount * 0.55f * gate * ((1.f - s.move) + 1.6f * s.move * (sv * sv));
     pan = 0.5f + 0.42f * s.move * std::sin(0.75f * twoPi * phase + 1.f);
 }
 

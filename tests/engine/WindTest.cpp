@@ -180,6 +180,35 @@ TEST(Wind, SyncedSwellRisesOverOneCycleAndFallsOverTheNext)
     EXPECT_NEAR(rmsAt(1.5) / rmsAt(3.5), 34.0, 12.0);
 }
 
+TEST(Wind, ARefreshSetsLevelAndPanFromTheSyncedPhase)
+{
+    // The first running sample refreshes the controls from the beat position. The level is a
+    // float product whose rounding depends on its order (the square of the swell first), so it
+    // is compared exactly with the formula written out in single precision.
+    struct Case { float amount, move, gate; double beat; };
+    const Case cases[] = {
+        { 1.f, 0.3f, 1.f, 11.47 }, { 1.f, 0.3f, 1.f, 12.95 }, { 1.f, 0.3f, 1.f, 20.35 },
+        { 0.8f, 1.f, 0.5f, 5.3 }, { 1.f, 0.f, 1.f, 2.0 },
+    };
+    constexpr float twoPi = 6.28318548f;
+    for (const auto& c : cases)
+    {
+        kyv::Wind wind(sr);
+        wind.gate = c.gate;
+        float l = 0.f, r = 0.f;
+        wind.process(l, r, { c.amount, 2500.f, c.move, 12 }, 1, c.beat); // "1 BAR": 4 beats
+
+        const double q = c.beat / 4.0;
+        const auto phase = static_cast<float>(q - std::floor(q));
+        const auto parity = static_cast<float>(std::fmod(std::floor(q), 2.0));
+        const float sv = 0.5f - 0.5f * std::cos(twoPi * (phase * 0.5f + 0.5f * parity));
+        const float sv2 = sv * sv;
+        EXPECT_EQ(wind.phase, phase) << c.beat;
+        EXPECT_EQ(wind.level, c.amount * 0.55f * wind.gate * ((1.f - c.move) + 1.6f * c.move * sv2)) << c.beat; // this sample's gate
+        EXPECT_EQ(wind.pan, 0.5f + 0.42f * c.move * std::sin(0.75f * twoPi * phase + 1.f)) << c.beat;
+    }
+}
+
 TEST(Wind, FreeSwellRisesOverEachCycleAndDropsWhenThePhaseWraps)
 {
     // Free running, the LFO turns at 0.11 cycles per second: a wrap every 9.09 s, where the
