@@ -19,7 +19,7 @@ public:
 
     // Takes 2 * outputs oversampled samples (at most 32) of one channel and writes `outputs`
     // output samples: output j is the sum over t = 0..126, in that order, of tap t times the mix
-    // sample 127 - t places before mix sample 2j + 1 (oldest first).
+    // sample 126 - t places before mix sample 2j + 1 (oldest first; tap 126 takes 2j + 1 itself).
     void process(const float* mix, std::size_t outputs, float* out) noexcept;
 
     const std::array<float, tapCount>& taps() const noexcept { return tapValues; }
