@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace kyv
@@ -41,6 +42,10 @@ struct DelayLine
     // ring can hold and much cheaper than the library call.
     float readLinear(float position) const noexcept
     {
+        // A position that is not a number (from a bad setting upstream) reads as not a number, for
+        // the output guard to catch; turning it into an index would be undefined.
+        if (!(position > -2147483648.f && position < 2147483648.f))
+            return std::numeric_limits<float>::quiet_NaN();
         auto i = static_cast<int32_t>(position);
         if (static_cast<float>(i) > position)
             --i;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -100,6 +101,31 @@ TEST(Motion, FadesOutWithTheSmoothedDepthAfterTheDepthGoesToZero)
     }
     // depth x 0.9995^n falls below 1e-5 after ln(1e-5) / ln(0.9995) = 23020 samples.
     EXPECT_NEAR(activeSamples, 23020, 5);
+}
+
+TEST(Motion, ANonFiniteRateOrDepthGivesANonFinitePairForTheOutputGuard)
+{
+    // A bad setting sends the read positions of the lines off the number line; the reads must
+    // give something the output guard recognises, not an index made from it.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case { float rateHz, depth; };
+    const Case cases[] = { { nan, 0.5f }, { inf, 0.5f }, { 1.f, inf } };
+    for (const auto& c : cases)
+    {
+        kyv::Motion motion(sr);
+        float l = 0.5f, r = 0.25f;
+        for (int i = 0; i < 100; ++i)
+        {
+            l = 0.5f;
+            r = 0.25f;
+            motion.process(l, r, 1.f, 0.5f);
+        }
+        l = 0.5f;
+        r = 0.25f;
+        motion.process(l, r, c.rateHz, c.depth);
+        EXPECT_FALSE(std::isfinite(l + r)) << c.rateHz << " " << c.depth;
+    }
 }
 
 } // namespace
