@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -143,6 +144,9 @@ const BlockPlan blockPlans[] = {
     { "1024", { 1024 } },
     { "changing", { 1, 64, 512, 13, 1024, 200, 777, 3 } },
 };
+
+// Test names carry the plan's name rather than its bytes.
+void PrintTo(const BlockPlan& plan, std::ostream* os) { *os << plan.name; }
 
 class AudioConformance : public ::testing::TestWithParam<std::tuple<double, BlockPlan>>
 {
@@ -295,6 +299,8 @@ const StateCase stateCases[] = {
           p.recallMemory(11);
       } },
 };
+
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 
 class StateRoundTrip : public ::testing::TestWithParam<StateCase>
 {
