@@ -450,4 +450,63 @@ TEST(Voice, AmplitudeEnvelopeEndingMidBlockAddsSilence)
         EXPECT_EQ(l[i], 0.f) << i;
 }
 
+// The engine runs its voices side by side, the ladders four to a set of lanes. Every voice must
+// compute exactly what it computes alone, and each mix sample must sum the voices in order.
+TEST(Voice, VoicesSideBySideSoundAsEachAlone)
+{
+    testing_support::FlushDenormals ftz;
+    struct Case
+    {
+        const char* name;
+        int32_t ftype;
+        int count;
+    };
+    const Case cases[] = {
+        { "one ladder", 0, 1 },
+        { "sixteen ladders", 0, 16 },
+        { "five jupiters", 1, 5 },
+        { "seven junos", 2, 7 },
+        { "three svf low-passes", 3, 3 },
+        { "sixteen svf band-passes", 5, 16 },
+    };
+    for (const Case& c : cases)
+    {
+        kyv::Patch patch;
+        patch.ftype = c.ftype;
+        patch.res = 0.6f;
+        patch.feedback = 0.3f;
+        patch.noise = 0.2f;
+        patch.mods[0] = { 5, 11, 0.8f }; // velocity -> DRIVE: each lane its own drive gain
+        patch.mods[1] = { 9, 10, 0.3f }; // note random -> RESONANCE
+        patch.mods[2] = { 9, 9, 0.5f };  // note random -> CUTOFF
+        const auto count = static_cast<std::size_t>(c.count);
+        std::vector<kyv::Voice> together(count);
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            together[k].rng = 2463534242u + 977u * static_cast<uint32_t>(k);
+            together[k].start(36 + 5 * static_cast<int>(k), 0.2f + 0.05f * static_cast<float>(k), patch, false,
+                              static_cast<unsigned>(k));
+        }
+        std::vector<kyv::Voice> alone = together;
+
+        for (int block = 0; block < 24; ++block)
+        {
+            std::array<float, fullBlock> groupL {}, groupR {}, aloneL {}, aloneR {};
+            std::vector<kyv::Voice*> voices;
+            std::vector<kyv::VoiceBlock> blocks;
+            for (std::size_t k = 0; k < count; ++k)
+            {
+                const kyv::VoiceBlockInput in = blockInput(patch, static_cast<int32_t>(k));
+                blocks.push_back(together[k].prepareBlock(in, together[k].controlStep(in)));
+                voices.push_back(&together[k]);
+                alone[k].renderBlock(in, aloneL.data(), aloneR.data());
+            }
+            kyv::renderVoices(voices.data(), blocks.data(), c.count, fullBlock, groupL.data(), groupR.data());
+            ASSERT_EQ(groupL, aloneL) << c.name << " block " << block;
+            ASSERT_EQ(groupR, aloneR) << c.name << " block " << block;
+        }
+        EXPECT_NE(together.back().lastOut, 0.f) << c.name;
+    }
+}
+
 } // namespace
