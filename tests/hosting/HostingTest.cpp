@@ -118,7 +118,7 @@ TEST_P(HostedRender, RendersAgreeExactly)
     const auto& [first, second] = GetParam();
     const auto& a = rendered(sources[first]);
     const auto& b = rendered(sources[second]);
-    ASSERT_TRUE(a.ok && b.ok);
+    ASSERT_TRUE(a.ok && b.ok) << a.log << b.log;
     ASSERT_EQ(a.audio.getNumChannels(), b.audio.getNumChannels());
     ASSERT_EQ(a.audio.getNumSamples(), b.audio.getNumSamples());
     for (int ch = 0; ch < a.audio.getNumChannels(); ++ch)
