@@ -256,10 +256,12 @@ void OrnivaProcessor::takeMidiIntake(juce::MidiBuffer& midi)
     }
     // Copying back (rather than swapping buffers) keeps the storage reserved for filteredMidi
     // with the processor; the host's buffer already held at least as many events.
+    // Event by event: the toolkit's range copy would drop events at negative positions.
     if (anySwallowed)
     {
         midi.clear();
-        midi.addEvents(filteredMidi, 0, -1, 0);
+        for (const auto event : filteredMidi)
+            midi.addEvent(event.data, event.numBytes, event.samplePosition);
     }
     filteredMidi.clear();
 }

@@ -273,6 +273,35 @@ TEST(PluginProcessor, TakesTempoAndPositionFromTheHost)
     }
 }
 
+TEST(PluginProcessor, EventsOutsideTheBlockAreHandledAtItsEdges)
+{
+    // A controller mapped to "next sound" and moved to 0: swallowed by the intake, no action.
+    const auto swallowed = juce::MidiMessage::controllerEvent(1, 20, 0);
+    struct Case { int position; bool withSwallowedEvent; bool soundsInThisBlock; };
+    const Case cases[] = {
+        { -5, false, true },
+        { -5, true, true },
+        { 100, true, true },
+        { testBlock, false, false }, // handled after the block is rendered
+        { testBlock + 100, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        Harness h;
+        loadPlainTriangle(*h.proc);
+        h.proc->ccMap[20].store(100);
+        juce::MidiBuffer midi;
+        if (c.withSwallowedEvent)
+            midi.addEvent(swallowed, 0);
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.f), c.position);
+        h.proc->processBlock(h.buffer, midi);
+        const auto context = ::testing::Message() << "at " << c.position << (c.withSwallowedEvent ? " with" : " without");
+        EXPECT_EQ(h.proc->meters.voices.load(), 1) << context;
+        EXPECT_EQ(h.buffer.getMagnitude(0, 0, testBlock) > 0.f, c.soundsInThisBlock) << context;
+        EXPECT_EQ(h.proc->pendingStep.load(), 0) << context;
+    }
+}
+
 TEST(PluginProcessor, SteadyPlayAllocatesNothing)
 {
     Harness h;
