@@ -41,7 +41,7 @@ struct Harness
     }
 
     // Renders seconds of audio in whole blocks; midi events go into the first block. Returns the
-    // first channel of all the audio (or both channels interleaved when wanted is 2).
+    // given channel of all the audio.
     std::vector<float> render(double seconds, juce::MidiBuffer firstBlockMidi = {}, int channel = 0)
     {
         std::vector<float> out;
