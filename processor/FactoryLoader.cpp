@@ -1,8 +1,10 @@
 #include "processor/FactoryLoader.h"
 
 #include "processor/ParamTable.h"
+#include "processor/PatchAssembly.h"
 #include "processor/SoundDocument.h"
 
+#include <array>
 #include <cmath>
 
 namespace orx
@@ -53,6 +55,18 @@ juce::ValueTree factorySoundDocument(const FactoryPreset& preset)
     sound.appendChild(params, nullptr);
     sound.appendChild(sounddoc::makeChord({ 0, 7, 12 }), nullptr);
     return sound;
+}
+
+kyv::Patch factoryPlayedPatch(const FactoryPreset& preset)
+{
+    const juce::ValueTree params = factoryParams(preset.make(), preset.bpm);
+    std::array<float, numParams> values {};
+    const auto& rows = defs();
+    for (size_t r = 0; r < rows.size() && r < values.size(); ++r)
+        values[r] = static_cast<float>(params.getProperty(rows[r].id, rows[r].def));
+    kyv::Patch patch;
+    assemblePatch(patch, values, preset.bpm);
+    return patch;
 }
 
 } // namespace orx

@@ -21,4 +21,8 @@ juce::ValueTree factoryParams(const kyv::Patch& patch, float soundBpm);
 // record's arpeggiator settings, no steps and the chord 0 7 12.
 juce::ValueTree factorySoundDocument(const FactoryPreset& preset);
 
+// The patch the engine plays once the sound is loaded, at the sound's own tempo: the record's
+// patch read into parameter values as above, then assembled as every audio block assembles it.
+kyv::Patch factoryPlayedPatch(const FactoryPreset& preset);
+
 } // namespace orx

@@ -1,8 +1,6 @@
 #include "engine/Synth.h"
 #include "factory/FactoryBank.h"
 #include "processor/FactoryLoader.h"
-#include "processor/ParamTable.h"
-#include "processor/PatchAssembly.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +26,6 @@ constexpr float silentPeak = 1e-3f;         // -60 dBFS: below this the sound co
 constexpr std::array<int, 4> chord { 48, 55, 60, 64 };
 constexpr float velocity = 0.8f;
 
-// The patch a sound plays at its own tempo: the record's patch read into parameter values as
-// the loader reads it (clamped, the delay turned into a division), then assembled as every
-// audio block assembles it.
-kyv::Patch loadedPatch(const orx::FactoryPreset& preset)
-{
-    const juce::ValueTree params = orx::factoryParams(preset.make(), preset.bpm);
-    std::array<float, orx::numParams> values {};
-    const auto& defs = orx::defs();
-    for (size_t r = 0; r < defs.size() && r < values.size(); ++r)
-        values[r] = static_cast<float>(params.getProperty(defs[r].id, defs[r].def));
-    kyv::Patch patch;
-    orx::assemblePatch(patch, values, preset.bpm);
-    return patch;
-}
-
 struct Result
 {
     bool finite = true;
@@ -64,7 +47,7 @@ Result play(const orx::FactoryPreset& preset)
     // On the heap: an engine is too large for a worker thread's stack.
     auto engine = std::make_unique<kyv::Synth>(sampleRate);
     kyv::Synth& synth = *engine;
-    synth.patch = loadedPatch(preset);
+    synth.patch = orx::factoryPlayedPatch(preset);
     synth.beatsPerSec = preset.bpm / 60.f;
 
     std::vector<float> left(heldSamples + releaseSamples), right(left.size());

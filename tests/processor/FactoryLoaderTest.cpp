@@ -131,6 +131,30 @@ TEST(FactoryLoader, LoadsFactorySoundsIntoTheProcessor)
     }
 }
 
+// Loading goes through the host parameters; every factory sound must come out of them as the
+// patch its list gives, read by the loader's rules. The parameters hold normalised floats, so a
+// value comes back within a few normalised steps of its row's range, not always bit for bit.
+TEST(FactoryLoader, EverySoundPlaysItsLoadedPatch)
+{
+    constexpr float normalisedSteps = 4.f * 0x1p-24f;
+    Harness h;
+    auto& p = *h.proc;
+    const auto& bank = orx::factoryBank();
+    for (int i = 0; i < static_cast<int>(bank.size()); ++i)
+    {
+        const auto& preset = bank[static_cast<size_t>(i)];
+        p.loadFactory(i);
+        const kyv::Patch played = p.buildPatch(preset.bpm);
+        const kyv::Patch expected = orx::factoryPlayedPatch(preset);
+        for (const auto& row : orx::defs())
+            if (row.get)
+                EXPECT_NEAR(row.get(played), row.get(expected), normalisedSteps * (row.max - row.min))
+                    << preset.name << " " << row.id;
+        EXPECT_EQ(played.dlysec, expected.dlysec) << preset.name;
+        EXPECT_EQ(played.supersaw, expected.supersaw) << preset.name;
+    }
+}
+
 TEST(FactoryLoader, OutOfRangeIndicesChangeNothing)
 {
     Harness h;

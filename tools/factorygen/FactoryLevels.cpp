@@ -7,8 +7,6 @@
 #include "engine/Synth.h"
 #include "factory/FactoryBank.h"
 #include "processor/FactoryLoader.h"
-#include "processor/ParamTable.h"
-#include "processor/PatchAssembly.h"
 
 #include <algorithm>
 #include <array>
@@ -21,24 +19,12 @@
 namespace
 {
 
-kyv::Patch loadedPatch(const orx::FactoryPreset& preset)
-{
-    const juce::ValueTree params = orx::factoryParams(preset.make(), preset.bpm);
-    std::array<float, orx::numParams> values {};
-    const auto& defs = orx::defs();
-    for (size_t r = 0; r < defs.size() && r < values.size(); ++r)
-        values[r] = static_cast<float>(params.getProperty(defs[r].id, defs[r].def));
-    kyv::Patch patch;
-    orx::assemblePatch(patch, values, preset.bpm);
-    return patch;
-}
-
 float heldLevel(const orx::FactoryPreset& preset, int transpose)
 {
     constexpr int held = 2 * 44100, window = 4410, step = 512;
     auto engine = std::make_unique<kyv::Synth>(44100.f);
     kyv::Synth& synth = *engine;
-    synth.patch = loadedPatch(preset);
+    synth.patch = orx::factoryPlayedPatch(preset);
     synth.beatsPerSec = preset.bpm / 60.f;
     for (int key : { 48, 55, 60, 64 })
         synth.noteOn(key + transpose, 0.8f);
