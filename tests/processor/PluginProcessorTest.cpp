@@ -40,6 +40,63 @@ TEST(PluginProcessor, SkewedRangesPutTheCentreAtMidTravel)
     }
 }
 
+// Each row kind becomes the matching host parameter class, with the row's default as the host's
+// default (a float default goes through the normalised range: a few float steps of rounding).
+TEST(PluginProcessor, ParameterClassesAndDefaultsFollowTheRowKinds)
+{
+    Harness h;
+    for (const auto& row : orx::defs())
+    {
+        auto* param = h.proc->apvts.getParameter(row.id);
+        ASSERT_NE(param, nullptr) << row.id;
+        switch (row.kind)
+        {
+            case orx::ParamDef::Float:
+                EXPECT_NE(dynamic_cast<juce::AudioParameterFloat*>(param), nullptr) << row.id;
+                break;
+            case orx::ParamDef::Int:
+                EXPECT_NE(dynamic_cast<juce::AudioParameterInt*>(param), nullptr) << row.id;
+                break;
+            case orx::ParamDef::Bool:
+                EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(param), nullptr) << row.id;
+                break;
+            case orx::ParamDef::Choice:
+            {
+                auto* choice = dynamic_cast<juce::AudioParameterChoice*>(param);
+                ASSERT_NE(choice, nullptr) << row.id;
+                EXPECT_EQ(choice->choices, row.choices) << row.id;
+                break;
+            }
+        }
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(param);
+        const float hostDefault = ranged->convertFrom0to1(param->getDefaultValue());
+        EXPECT_NEAR(hostDefault, row.def, 4.f * 0x1p-24f * (row.max - row.min)) << row.id;
+    }
+}
+
+// setValue clamps to the range, snaps whole-number rows and ignores what it can't place.
+TEST(PluginProcessor, SetValueClampsSnapsAndIgnoresUnknownIds)
+{
+    Harness h;
+    struct Case { const char* id; float value; const char* readId; float expected; };
+    const Case cases[] = {
+        { "cutoff", 50000.f, "cutoff", 20000.f },
+        { "cutoff", -5.f, "cutoff", 20.f },
+        { "unison", 2.6f, "unison", 3.f },
+        { "unison", 9.f, "unison", 4.f },
+        { "ftype", 4.f, "ftype", 4.f },
+        { "mono", 1.f, "mono", 1.f },
+        { "res", 0.25f, "res", 0.25f },
+        { "nosuchid", 1.f, "res", 0.25f },               // unknown id: nothing changes
+        { "res", std::nanf(""), "res", 0.25f },          // not a number: nothing changes
+    };
+    for (const auto& c : cases)
+    {
+        h.proc->setValue(c.id, c.value);
+        EXPECT_EQ(h.raw(c.readId), c.expected) << c.id << " " << c.value;
+    }
+}
+
 TEST(PluginProcessor, AnswersTheHostsQuestions)
 {
     Harness h;
