@@ -197,10 +197,11 @@ public:
         if (n < 1)
             return;
         // A non-finite tempo or position would poison the clock for good: keep the last
-        // valid tempo, and let the position run on from where the last span ended.
+        // valid tempo, and let the position run on from where the last span ended. A position
+        // too far out to count its steps in 64 bits is treated the same way.
         if (std::isfinite(bpm))
             lastBpm = bpm;
-        if (std::isfinite(ppq))
+        if (std::isfinite(ppq) && std::abs(ppq) < farthestBeatPosition)
             lastPpq = ppq;
         const double g = lastBpm / 60.0 / sampleRate; // beats per sample
         const double start = lastPpq;
@@ -318,6 +319,9 @@ private:
     std::vector<Key> arpScratch;
     std::vector<Key> arpList;
     std::vector<Key> stepNotes;
+    // Thousands of years of music at any tempo; beyond it a step number no longer fits in 64 bits
+    // at the shortest step.
+    static constexpr double farthestBeatPosition = 1e15;
     double lastBpm = 120.0;
     double lastPpq = 0.0;
 

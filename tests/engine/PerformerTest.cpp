@@ -391,13 +391,13 @@ TEST(Performer, TheSameNoteTimesComeOutWhateverTheBlockSize)
     }
 }
 
-TEST(Performer, NonFiniteTempoOrPositionLeavesTheClockRunning)
+TEST(Performer, NonFiniteOrHugeTempoOrPositionLeavesTheClockRunning)
 {
     struct Case
     {
         const char* name;
         double bpm;
-        double ppq;
+        double ppq; // 0: the true position
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -407,6 +407,7 @@ TEST(Performer, NonFiniteTempoOrPositionLeavesTheClockRunning)
         { "NaN position", 120.0, nan },
         { "infinite position", 120.0, -inf },
         { "both", nan, inf },
+        { "position beyond counting", 120.0, 1e300 },
     };
     for (const Case& c : cases)
     {
@@ -418,7 +419,7 @@ TEST(Performer, NonFiniteTempoOrPositionLeavesTheClockRunning)
         // Blocks up to sample 15000 come with the bad values; the position runs on.
         while (rig.rendered < 15000)
         {
-            const double ppq = std::isfinite(c.ppq) ? rig.rendered * rig.beatsPerSample() : c.ppq;
+            const double ppq = c.ppq == 0.0 ? rig.rendered * rig.beatsPerSample() : c.ppq;
             rig.perf.render(rig.left.data(), rig.right.data(), 500, c.bpm, ppq);
             rig.rendered += 500;
         }
