@@ -3,6 +3,7 @@
 #include "engine/FloatLanes.h"
 #include "engine/MathConstants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -36,6 +37,19 @@ void Decimator::process(const float* mix, std::size_t outputs, float* out) noexc
     {
         odd[oddHistory + q] = mix[2 * q];
         even[evenHistory + q] = mix[2 * q + 1];
+    }
+
+    const std::size_t samples = 2 * outputs;
+    std::size_t trailingZeros = 0;
+    while (trailingZeros < samples && mix[samples - 1 - trailingZeros] == 0.f)
+        ++trailingZeros;
+    const bool silent = trailingZeros == samples && zeroRun == evenHistory + oddHistory;
+    zeroRun = trailingZeros == samples ? std::min(zeroRun + samples, evenHistory + oddHistory) : trailingZeros;
+    if (silent)
+    {
+        // The history is all zeros already and stays so: nothing to shift either.
+        std::fill(out, out + outputs, 0.f);
+        return;
     }
 
     // Four outputs side by side, each summed in tap order: output j reads mix sample 2j + t of

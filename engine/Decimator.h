@@ -33,6 +33,10 @@ private:
     std::array<float, tapCount> tapValues;
     std::array<float, 80> even {};
     std::array<float, 80> odd {};
+    // Consecutive zero mix samples (of either sign) up to the latest one, counted up to the
+    // history's length. While the whole history and a call's samples are zero, every product is
+    // a zero and the sums, which start at +0, stay +0: the call's outputs are +0 without summing.
+    std::size_t zeroRun = evenHistory + oddHistory;
 };
 
 } // namespace kyv

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -105,6 +107,38 @@ TEST(Decimator, ToneAboveTheOutputNyquistIsSuppressed)
     };
     EXPECT_NEAR(level(10000.0), std::sqrt(0.5), 0.01);
     EXPECT_LT(level(30000.0), 1e-3 * std::sqrt(0.5));
+}
+
+TEST(Decimator, OutputsAreTheTapSumsThroughSilenceAndSignedZeros)
+{
+    // Silent stretches shorter and longer than the taps, of +0 and -0, around sounds that cancel
+    // exactly: every output is bit for bit the sum in tap order, starting at +0, of the 127
+    // samples it covers (so silence gives +0, never -0), whatever the call sizes.
+    std::vector<float> mix(1200, 0.f);
+    for (std::size_t n = 300; n < 340; ++n)
+        mix[n] = (n % 2 == 0 ? 1.f : -1.f) * 0.125f;
+    mix[341] = -0.f;
+    for (std::size_t n = 400; n < 1000; ++n)
+        mix[n] = n % 3 == 0 ? -0.f : 0.f;
+    mix[700] = 1e-30f;
+    mix[1100] = -0.5f;
+    mix[1101] = 0.5f;
+    for (std::size_t perCall : { std::size_t { 16 }, std::size_t { 1 }, std::size_t { 7 } })
+    {
+        kyv::Decimator decimator;
+        const auto& h = decimator.taps();
+        const std::vector<float> out = run(decimator, mix, perCall);
+        for (std::size_t j = 0; j < out.size(); ++j)
+        {
+            float sum = 0.f;
+            for (std::size_t t = 0; t < kyv::Decimator::tapCount; ++t)
+            {
+                const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(2 * j + 1 + t) - 126;
+                sum += h[t] * (n < 0 ? 0.f : mix[static_cast<std::size_t>(n)]);
+            }
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[j]), std::bit_cast<uint32_t>(sum)) << perCall << " " << j;
+        }
+    }
 }
 
 } // namespace
