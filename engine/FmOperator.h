@@ -1,56 +1,108 @@
 #pragma once
 
+#include "engine/FloatLanes.h"
+#include "engine/LaneSine.h"
 #include "engine/MathConstants.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace kyv
 {
 
-// The state of one two-operator FM oscillator: carrier and modulator phases and the last two
-// modulator outputs for feedback.
-struct FmState
+// std::floor on every lane, exact for every finite value (infinite and NaN lanes give garbage
+// that callers mask away).
+inline FloatLanes floorLanes(FloatLanes x) noexcept
 {
-    float& phase;
-    float& modPhase;
-    float& fb1;
-    float& fb2;
-};
-
-// One FM sample. The feedback is the mean of the last two modulator outputs, and it and the index
-// are scaled down as the modulator approaches 0.3 cycles per sample so that high notes stay
-// clean. Reports a carrier wrap (for hard sync) through wrapped and frac.
-inline float fmTick(FmState s, float ratio, float feedback, float index, float inc, bool& wrapped,
-                    float& frac) noexcept
-{
-    const float mInc = ratio * inc;
-    const float mi = std::max(1e-6f, mInc);
-    const float fb = 0.75f * feedback * std::min(0.015f / mi, 1.f) * (s.fb1 + s.fb2);
-    const float mod = std::sin(twoPi * s.modPhase + fb);
-    s.fb2 = s.fb1;
-    s.fb1 = mod;
-
-    const float c0 = s.phase;
-    float c = c0 + inc;
-    if (c >= 1.f)
-        c -= 1.f;
-    if (! (c >= 0.f && c < 1.f))
-        c = std::isfinite(c) ? c - std::floor(c) : 0.f;
-    s.phase = c;
-
-    const float m = s.modPhase + mInc;
-    s.modPhase = std::isfinite(m) ? m - std::floor(m) : 0.f;
-
-    const float limitedIndex = std::min(std::max(0.3f / mi - 1.f, 0.f), index);
-    const float out = std::sin(twoPi * c0 + limitedIndex * mod);
-
-    if (c0 > c)
-    {
-        wrapped = true;
-        frac = std::clamp(c / std::max(1e-6f, inc), 0.f, 0.999f);
-    }
-    return out;
+    constexpr float integral = 0x1p23f; // from here on every float is an integer
+    IntLanes xBits;
+    __builtin_memcpy(&xBits, &x, sizeof(x));
+    // Truncation keeps the sign, so -0.5 truncates to -0 and then steps down to -1 as in floor.
+    const FloatLanes truncated = __builtin_convertvector(__builtin_convertvector(x, IntLanes), FloatLanes);
+    IntLanes truncatedBits;
+    __builtin_memcpy(&truncatedBits, &truncated, sizeof(truncated));
+    truncatedBits |= xBits & static_cast<int32_t>(0x80000000u);
+    FloatLanes signedTruncated;
+    __builtin_memcpy(&signedTruncated, &truncatedBits, sizeof(truncatedBits));
+    const FloatLanes small = signedTruncated > x ? signedTruncated - 1.f : signedTruncated;
+    const IntLanes isSmall = (x < integral) & (x > -integral);
+    return isSmall ? small : x;
 }
+
+// Lanes whose value is finite.
+inline IntLanes finiteLanes(FloatLanes x) noexcept
+{
+    constexpr float largest = 0x1.fffffep127f;
+    return (x <= largest) & (x >= -largest);
+}
+
+// Four two-operator FM oscillators side by side: carrier and modulator phases and the last two
+// modulator outputs for feedback. Every lane computes exactly the single-precision steps of one
+// oscillator running alone; the lanes only share the sine calls.
+struct FmLanes
+{
+    FloatLanes phase {};
+    FloatLanes modPhase {};
+    FloatLanes fb1 {};
+    FloatLanes fb2 {};
+
+    // One sample on every lane. The feedback is the mean of the last two modulator outputs, and
+    // it and the index are scaled down as the modulator approaches 0.3 cycles per sample so that
+    // high notes stay clean. Reports carrier wraps (for hard sync) through wrapped (all bits set
+    // on a wrapping lane) and frac.
+    FloatLanes tick(FloatLanes ratio, FloatLanes feedback, FloatLanes index, FloatLanes inc, IntLanes& wrapped,
+                    FloatLanes& frac) noexcept
+    {
+        const FloatLanes mInc = ratio * inc;
+        const FloatLanes mod = modulator(mInc, feedback);
+        return carrier(mInc, index, inc, mod, wrapped, frac);
+    }
+
+    // The steps of tick, for running several lane sets interleaved. The comparisons are written
+    // as std::max, std::min and std::clamp evaluate them, so NaN lanes come out as they would
+    // there.
+
+    // The modulator's sample, from its phase before this sample and the feedback memory, which
+    // it then takes in. mInc is the modulator's increment, ratio times the carrier's.
+    FloatLanes modulator(FloatLanes mInc, FloatLanes feedback) noexcept
+    {
+        const FloatLanes fbScale = 0.015f / modulatorIncrementFloor(mInc);
+        const FloatLanes fb = 0.75f * feedback * (1.f < fbScale ? splat(1.f) : fbScale) * (fb1 + fb2);
+        const FloatLanes mod = sineLanes(twoPi * modPhase + fb);
+        fb2 = fb1;
+        fb1 = mod;
+        return mod;
+    }
+
+    // Advances both phases and returns the carrier's sample, at its phase before the advance,
+    // phase-modulated by mod.
+    FloatLanes carrier(FloatLanes mInc, FloatLanes index, FloatLanes inc, FloatLanes mod, IntLanes& wrapped,
+                       FloatLanes& frac) noexcept
+    {
+        const FloatLanes c0 = phase;
+        FloatLanes c = c0 + inc;
+        c = c >= 1.f ? c - 1.f : c;
+        const IntLanes inRange = (c >= 0.f) & (c < 1.f);
+        c = inRange ? c : (finiteLanes(c) ? c - floorLanes(c) : splat(0.f));
+        phase = c;
+
+        const FloatLanes m = modPhase + mInc;
+        modPhase = finiteLanes(m) ? m - floorLanes(m) : splat(0.f);
+
+        const FloatLanes indexLimit = 0.3f / modulatorIncrementFloor(mInc) - 1.f;
+        const FloatLanes raised = indexLimit < 0.f ? splat(0.f) : indexLimit;
+        const FloatLanes limitedIndex = index < raised ? index : raised;
+        const FloatLanes out = sineLanes(twoPi * c0 + limitedIndex * mod);
+
+        wrapped = c0 > c;
+        const FloatLanes safeInc = 1e-6f < inc ? inc : splat(1e-6f);
+        const FloatLanes f = c / safeInc;
+        frac = f < 0.f ? splat(0.f) : (0.999f < f ? splat(0.999f) : f);
+        return out;
+    }
+
+private:
+    static FloatLanes modulatorIncrementFloor(FloatLanes mInc) noexcept
+    {
+        return 1e-6f < mInc ? mInc : splat(1e-6f);
+    }
+};
 
 } // namespace kyv

@@ -167,10 +167,15 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     return b;
 }
 
-float Voice::filterInput(const VoiceBlock& b, int32_t i, float& cutoff, float& amp) noexcept
+float Voice::osc1Increment(const VoiceBlock& b) const noexcept
+{
+    return b.inc1 * (1.f + b.patch->xmod * lastOsc2 * 0.5f);
+}
+
+float Voice::filterInput(const VoiceBlock& b, int32_t i, const FmSamples& fm, float& cutoff, float& amp) noexcept
 {
     const Patch& p = *b.patch;
-    const float inc1x = b.inc1 * (1.f + p.xmod * lastOsc2 * 0.5f);
+    const float inc1x = osc1Increment(b);
 
     bool wrapped1 = false;
     float frac1 = 0.f;
@@ -189,7 +194,9 @@ float Voice::filterInput(const VoiceBlock& b, int32_t i, float& cutoff, float& a
         break;
     }
     case oscmode::fm:
-        o1 = fmTick({ fm1Phase, fm1ModPhase, fm1Fb1, fm1Fb2 }, p.fm1ratio, p.fm1fb, b.fmIndex1, inc1x, wrapped1, frac1);
+        o1 = fm.o1;
+        wrapped1 = fm.wrapped1;
+        frac1 = fm.frac1;
         break;
     case oscmode::superSaw:
         // Cross modulation does not reach the supersaw, and it reports no wrap.
@@ -206,10 +213,7 @@ float Voice::filterInput(const VoiceBlock& b, int32_t i, float& cutoff, float& a
     switch (b.mode2)
     {
     case oscmode::wavetable: o2 = wt2.tick(b.inc2, p.wt2table, b.wtPos2); break;
-    case oscmode::fm:
-        o2 = fmTick({ fm2Phase, fm2ModPhase, fm2Fb1, fm2Fb2 }, p.fm2ratio, p.fm2fb, b.fmIndex2, b.inc2, unusedWrap,
-                    unusedFrac);
-        break;
+    case oscmode::fm: o2 = fm.o2; break;
     default:
     {
         // Only the analog oscillator 2 is ever hard-synced.
@@ -260,6 +264,133 @@ void addPanned(const VoiceBlock& b, float v, float& mixL, float& mixR) noexcept
     mixR += v * b.gainR;
 }
 
+// The FM oscillators of the voices in one call, four voices to a set of lanes in each oscillator
+// slot, so that their sines are taken four at a time. Their state stays in the lanes for the
+// block. All voices share the patch, so they share the slots' modes, ratios and feedback.
+class FmVoiceLanes
+{
+public:
+    FmVoiceLanes(Voice* const* voices, const VoiceBlock* blocks, int voiceCount) noexcept
+        : count(voiceCount), sets((voiceCount + laneCount - 1) / laneCount),
+          slot1(blocks[0].mode1 == oscmode::fm), slot2(blocks[0].mode2 == oscmode::fm)
+    {
+        const Patch& p = *blocks[0].patch;
+        ratio1 = splat(p.fm1ratio);
+        feedback1 = splat(p.fm1fb);
+        ratio2 = splat(p.fm2ratio);
+        feedback2 = splat(p.fm2fb);
+        for (int k = 0; k < count; ++k)
+        {
+            const Voice& v = *voices[k];
+            const auto g = static_cast<std::size_t>(k / laneCount);
+            const int lane = k % laneCount;
+            osc1[g].phase[lane] = v.fm1Phase;
+            osc1[g].modPhase[lane] = v.fm1ModPhase;
+            osc1[g].fb1[lane] = v.fm1Fb1;
+            osc1[g].fb2[lane] = v.fm1Fb2;
+            osc2[g].phase[lane] = v.fm2Phase;
+            osc2[g].modPhase[lane] = v.fm2ModPhase;
+            osc2[g].fb1[lane] = v.fm2Fb1;
+            osc2[g].fb2[lane] = v.fm2Fb2;
+            index1[g][lane] = blocks[k].fmIndex1;
+            index2[g][lane] = blocks[k].fmIndex2;
+            inc2[g][lane] = blocks[k].inc2;
+        }
+    }
+
+    // The FM oscillators' samples of the coming sample, samples[k] for voice k. Oscillator 1
+    // takes each voice's cross-modulated increment, so this runs before the voices' samples. All
+    // modulators run before the carriers, so that the lane sets' sines run side by side.
+    void tick(Voice* const* voices, const VoiceBlock* blocks, std::array<FmSamples, 16>& samples) noexcept
+    {
+        const auto setCount = static_cast<std::size_t>(sets);
+        std::array<FloatLanes, maxSets> inc1 {}, mInc1 {}, mInc2 {}, mod1 {}, mod2 {};
+        if (slot1)
+            for (std::size_t g = 0; g < setCount; ++g)
+            {
+                for (int lane = 0; lane < laneCount && voiceIndex(g, lane) < count; ++lane)
+                {
+                    const int k = voiceIndex(g, lane);
+                    inc1[g][lane] = voices[k]->osc1Increment(blocks[k]);
+                }
+                mInc1[g] = ratio1 * inc1[g];
+                mod1[g] = osc1[g].modulator(mInc1[g], feedback1);
+            }
+        if (slot2)
+            for (std::size_t g = 0; g < setCount; ++g)
+            {
+                mInc2[g] = ratio2 * inc2[g];
+                mod2[g] = osc2[g].modulator(mInc2[g], feedback2);
+            }
+
+        IntLanes wrapped {};
+        FloatLanes frac {};
+        if (slot1)
+            for (std::size_t g = 0; g < setCount; ++g)
+            {
+                const FloatLanes out = osc1[g].carrier(mInc1[g], index1[g], inc1[g], mod1[g], wrapped, frac);
+                for (int lane = 0; lane < laneCount && voiceIndex(g, lane) < count; ++lane)
+                {
+                    FmSamples& s = samples[static_cast<std::size_t>(voiceIndex(g, lane))];
+                    s.o1 = out[lane];
+                    s.wrapped1 = wrapped[lane] != 0;
+                    s.frac1 = s.wrapped1 ? frac[lane] : 0.f;
+                }
+            }
+        if (slot2)
+            for (std::size_t g = 0; g < setCount; ++g)
+            {
+                const FloatLanes out = osc2[g].carrier(mInc2[g], index2[g], inc2[g], mod2[g], wrapped, frac);
+                for (int lane = 0; lane < laneCount && voiceIndex(g, lane) < count; ++lane)
+                    samples[static_cast<std::size_t>(voiceIndex(g, lane))].o2 = out[lane];
+            }
+    }
+
+    // The oscillators' state back into the voices at the end of the block.
+    void store(Voice* const* voices) const noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            Voice& v = *voices[k];
+            const auto g = static_cast<std::size_t>(k / laneCount);
+            const int lane = k % laneCount;
+            if (slot1)
+            {
+                v.fm1Phase = osc1[g].phase[lane];
+                v.fm1ModPhase = osc1[g].modPhase[lane];
+                v.fm1Fb1 = osc1[g].fb1[lane];
+                v.fm1Fb2 = osc1[g].fb2[lane];
+            }
+            if (slot2)
+            {
+                v.fm2Phase = osc2[g].phase[lane];
+                v.fm2ModPhase = osc2[g].modPhase[lane];
+                v.fm2Fb1 = osc2[g].fb1[lane];
+                v.fm2Fb2 = osc2[g].fb2[lane];
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t maxSets = 16 / laneCount;
+
+    static int voiceIndex(std::size_t set, int lane) noexcept
+    {
+        return static_cast<int>(set) * laneCount + lane;
+    }
+
+    int count;
+    int sets;
+    bool slot1;
+    bool slot2;
+    FloatLanes ratio1, feedback1, ratio2, feedback2;
+    std::array<FmLanes, maxSets> osc1 {};
+    std::array<FmLanes, maxSets> osc2 {};
+    std::array<FloatLanes, maxSets> index1 {};
+    std::array<FloatLanes, maxSets> index2 {};
+    std::array<FloatLanes, maxSets> inc2 {};
+};
+
 // The ladder voicings, four voices to a set of lanes. All voices of an engine share the patch, so
 // they share the voicing's saturation and the output tap.
 void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
@@ -290,8 +421,11 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
     const float rate = blocks[0].rate;
     const FloatLanes fcMax = splat(blocks[0].fcMax);
 
+    FmVoiceLanes fm(voices, blocks, count);
     for (int32_t i = 0; i < length; ++i)
     {
+        std::array<FmSamples, 16> fmSamples {};
+        fm.tick(voices, blocks, fmSamples);
         std::array<FloatLanes, maxGroups> x {};
         std::array<FloatLanes, maxGroups> cutoff {};
         std::array<float, 16> amp {};
@@ -300,7 +434,8 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
             const auto g = static_cast<std::size_t>(k / ladderLaneCount);
             const int lane = k % ladderLaneCount;
             float octaves = 0.f;
-            x[g][lane] = voices[k]->filterInput(blocks[k], i, octaves, amp[static_cast<std::size_t>(k)]);
+            const auto voice = static_cast<std::size_t>(k);
+            x[g][lane] = voices[k]->filterInput(blocks[k], i, fmSamples[voice], octaves, amp[voice]);
             cutoff[g][lane] = octaves;
         }
         // The lane sets' steps interleaved, so that their chains run side by side.
@@ -325,6 +460,8 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
         }
     }
 
+    fm.store(voices);
+
     // Only the "LADDER" voicing keeps its saturated stage outputs.
     for (int k = 0; k < count; ++k)
     {
@@ -342,18 +479,24 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
 void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
                                float* mixR) noexcept
 {
+    FmVoiceLanes fm(voices, blocks, count);
     for (int32_t i = 0; i < length; ++i)
+    {
+        std::array<FmSamples, 16> fmSamples {};
+        fm.tick(voices, blocks, fmSamples);
         for (int k = 0; k < count; ++k)
         {
             Voice& v = *voices[k];
             const VoiceBlock& b = blocks[k];
             float cutoff = 0.f;
             float amp = 0.f;
-            const float x = v.filterInput(b, i, cutoff, amp);
+            const float x = v.filterInput(b, i, fmSamples[static_cast<std::size_t>(k)], cutoff, amp);
             const float fc = std::min(fastExp2(cutoff), b.fcMax);
             const float y = svfTick(v.svf1, v.svf2, b.patch->ftype, x, fc, b.rate, b.damping, b.driveGain);
             addPanned(b, v.amplify(b, i, y, amp), mixL[i], mixR[i]);
         }
+    }
+    fm.store(voices);
 }
 
 } // namespace

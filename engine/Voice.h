@@ -65,6 +65,16 @@ struct VoiceBlock
     float gainL = 0.f, gainR = 0.f;
 };
 
+// What a voice's FM oscillators give for one sample. They run four voices at a time ahead of the
+// rest of the voice's sample; fields of a slot that is not FM stay unused.
+struct FmSamples
+{
+    float o1 = 0.f;
+    float o2 = 0.f;
+    bool wrapped1 = false; // oscillator 1's carrier wrapped in this sample (for hard sync)
+    float frac1 = 0.f;     // the time since that wrap, as a fraction of a sample
+};
+
 // One of the engine's 16 voices: oscillators, filters, envelopes and modulation state. A plain
 // record touched only by the audio thread; it sounds while aenvStage is not 0.
 struct Voice
@@ -144,10 +154,14 @@ struct Voice
     // The block settings of the signal path, from the control step's values.
     VoiceBlock prepareBlock(const VoiceBlockInput& in, const VoiceControl& control) const noexcept;
 
-    // Sample i of the block up to the filter: oscillators, mixer, high-pass and both envelope
-    // steps. Returns the filter input; cutoff receives the cutoff in octaves (log2 Hz, clamped to
-    // [-60, 60]), amp the amplitude envelope.
-    float filterInput(const VoiceBlock& block, int32_t i, float& cutoff, float& amp) noexcept;
+    // Oscillator 1's increment for the coming sample: the block's, cross-modulated by the last
+    // oscillator-2 sample.
+    float osc1Increment(const VoiceBlock& block) const noexcept;
+
+    // Sample i of the block up to the filter: oscillators (taking the FM oscillators' samples
+    // from fm), mixer, high-pass and both envelope steps. Returns the filter input; cutoff
+    // receives the cutoff in octaves (log2 Hz, clamped to [-60, 60]), amp the amplitude envelope.
+    float filterInput(const VoiceBlock& block, int32_t i, const FmSamples& fm, float& cutoff, float& amp) noexcept;
 
     // Sample i of the block after the filter output y: keeps y for the feedback path and returns
     // the amplified mono sample (before pan).

@@ -1,12 +1,17 @@
 #include "engine/Voice.h"
 
+#include "engine/FmOperator.h"
+#include "engine/LaneSine.h"
 #include "engine/Synth.h"
 #include "support/FlushDenormals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace
@@ -507,6 +512,97 @@ TEST(Voice, VoicesSideBySideSoundAsEachAlone)
         }
         EXPECT_NE(together.back().lastOut, 0.f) << c.name;
     }
+}
+
+// One FM oscillator alone, step by step as the voice's FM algorithm reads, with the sine the
+// engine uses.
+struct LoneFm
+{
+    float phase = 0.f, modPhase = 0.f, fb1 = 0.f, fb2 = 0.f;
+
+    float tick(float ratio, float feedback, float index, float inc, bool& wrapped, float& frac)
+    {
+        const float mInc = ratio * inc;
+        const float mi = std::max(1e-6f, mInc);
+        const float fb = 0.75f * feedback * std::min(0.015f / mi, 1.f) * (fb1 + fb2);
+        const float mod = kyv::laneSine(kyv::twoPi * modPhase + fb);
+        fb2 = fb1;
+        fb1 = mod;
+        const float c0 = phase;
+        float c = c0 + inc;
+        if (c >= 1.f)
+            c -= 1.f;
+        if (! (c >= 0.f && c < 1.f))
+            c = std::isfinite(c) ? c - std::floor(c) : 0.f;
+        phase = c;
+        const float m = modPhase + mInc;
+        modPhase = std::isfinite(m) ? m - std::floor(m) : 0.f;
+        const float limitedIndex = std::min(std::max(0.3f / mi - 1.f, 0.f), index);
+        const float out = kyv::laneSine(kyv::twoPi * c0 + limitedIndex * mod);
+        wrapped = c0 > c;
+        frac = wrapped ? std::clamp(c / std::max(1e-6f, inc), 0.f, 0.999f) : 0.f;
+        return out;
+    }
+};
+
+// The voices' FM oscillators run four to a set of lanes; each lane must follow the steps of one
+// oscillator alone exactly, for settings in and far outside the usual ranges.
+TEST(Voice, FmOscillatorLanesStepAsOneOscillatorAlone)
+{
+    struct Case
+    {
+        const char* name;
+        float ratio, feedback, index, inc;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "bell", 3.5f, 0.f, 4.f, 0.004f },
+        { "full feedback, deep index", 1.f, 1.f, 12.f, 0.002f },
+        { "modulator near 0.3 cycles", 60.f, 0.5f, 8.f, 0.0049f },
+        { "carrier near the top", 0.5f, 0.3f, 2.f, 0.45f },
+        { "standing still", 2.f, 0.7f, 3.f, 0.f },
+        { "running backwards", -3.f, 1e9f, 5.f, -0.013f },
+        { "huge increment", 2.f, 0.f, 1.f, 3e9f },
+        { "broken increment", 2.f, 0.2f, 1.f, nan },
+    };
+    constexpr std::size_t count = std::size(cases);
+    static_assert(count % kyv::laneCount == 0);
+    std::array<LoneFm, count> alone {};
+    std::array<kyv::FmLanes, count / kyv::laneCount> lanes {};
+    for (int sample = 0; sample < 3000; ++sample)
+        for (std::size_t set = 0; set < lanes.size(); ++set)
+        {
+            kyv::FloatLanes ratio {}, feedback {}, index {}, inc {};
+            for (int lane = 0; lane < kyv::laneCount; ++lane)
+            {
+                const Case& c = cases[set * kyv::laneCount + static_cast<std::size_t>(lane)];
+                // A slow wobble of the increment, as cross modulation gives.
+                const float wobble = 1.f + 0.3f * std::sin(0.01f * static_cast<float>(sample));
+                ratio[lane] = c.ratio;
+                feedback[lane] = c.feedback;
+                index[lane] = c.index;
+                inc[lane] = c.inc * wobble;
+            }
+            kyv::IntLanes wrapped {};
+            kyv::FloatLanes frac {};
+            const kyv::FloatLanes out = lanes[set].tick(ratio, feedback, index, inc, wrapped, frac);
+            for (int lane = 0; lane < kyv::laneCount; ++lane)
+            {
+                const std::size_t k = set * kyv::laneCount + static_cast<std::size_t>(lane);
+                bool wrappedAlone = false;
+                float fracAlone = 0.f;
+                const float expected = alone[k].tick(ratio[lane], feedback[lane], index[lane], inc[lane], wrappedAlone, fracAlone);
+                ASSERT_EQ(std::bit_cast<uint32_t>(out[lane]), std::bit_cast<uint32_t>(expected))
+                    << cases[k].name << " sample " << sample;
+                ASSERT_EQ(wrapped[lane] != 0, wrappedAlone) << cases[k].name << " sample " << sample;
+                if (wrappedAlone)
+                    ASSERT_EQ(frac[lane], fracAlone) << cases[k].name << " sample " << sample;
+                ASSERT_EQ(std::bit_cast<uint32_t>(lanes[set].phase[lane]), std::bit_cast<uint32_t>(alone[k].phase))
+                    << cases[k].name << " sample " << sample;
+                ASSERT_EQ(std::bit_cast<uint32_t>(lanes[set].modPhase[lane]), std::bit_cast<uint32_t>(alone[k].modPhase))
+                    << cases[k].name << " sample " << sample;
+            }
+        }
 }
 
 } // namespace
