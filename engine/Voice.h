@@ -170,8 +170,9 @@ struct Voice
 
 // Runs up to 16 voices, whose blocks come from one patch, through one block, sample by sample,
 // adding each voice's panned output in the order given. Running the voices side by side lets
-// their long per-sample filter chains overlap; every voice computes exactly what it would alone,
-// and each mix sample sums the voices in order.
+// their long per-sample filter chains overlap and their FM oscillators take their sines four at
+// a time; every voice computes exactly what it would alone, and each mix sample sums the voices
+// in order.
 void renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
                   float* mixR) noexcept;
 

@@ -37,6 +37,20 @@ void heavy(kyv::Patch& p)
     } };
 }
 
+// Two-operator FM on both oscillators (feedback on the first) into the state-variable low-pass:
+// the costliest kind of factory sound, two sines per FM oscillator per oversampled sample.
+void fmPair(kyv::Patch& p)
+{
+    p.o1mode = 2;
+    p.o2mode = 2;
+    p.fm1ratio = 3.f;
+    p.fm1index = 3.f;
+    p.fm1fb = 0.4f;
+    p.fm2ratio = 1.f;
+    p.fm2index = 2.f;
+    p.ftype = 3;
+}
+
 // Renders `voices` sounding voices (notes spread over two octaves) in 512-sample calls.
 void renderEngine(benchmark::State& state, void (*sound)(kyv::Patch&), int notes, int voices)
 {
@@ -63,6 +77,7 @@ void renderEngine(benchmark::State& state, void (*sound)(kyv::Patch&), int notes
 
 void analogLadder16(benchmark::State& state) { renderEngine(state, analogLadder, 16, 16); }
 void heavy16(benchmark::State& state) { renderEngine(state, heavy, 4, 16); }
+void fmPair16(benchmark::State& state) { renderEngine(state, fmPair, 16, 16); }
 void superSawOneVoice(benchmark::State& state)
 {
     renderEngine(state, [](kyv::Patch& p) { p.o1mode = 1; p.o2lvl = 0.f; }, 1, 1);
@@ -71,6 +86,7 @@ void idleEngine(benchmark::State& state) { renderEngine(state, analogLadder, 0, 
 
 BENCHMARK(analogLadder16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(heavy16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fmPair16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(superSawOneVoice)->Unit(benchmark::kMicrosecond);
 BENCHMARK(idleEngine)->Unit(benchmark::kMicrosecond);
 

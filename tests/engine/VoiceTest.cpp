@@ -465,6 +465,8 @@ TEST(Voice, VoicesSideBySideSoundAsEachAlone)
         const char* name;
         int32_t ftype;
         int count;
+        int32_t o1mode = 0;
+        int32_t o2mode = 0;
     };
     const Case cases[] = {
         { "one ladder", 0, 1 },
@@ -473,11 +475,25 @@ TEST(Voice, VoicesSideBySideSoundAsEachAlone)
         { "seven junos", 2, 7 },
         { "three svf low-passes", 3, 3 },
         { "sixteen svf band-passes", 5, 16 },
+        // Oscillator 1's FM lanes take each voice's own cross modulation; its wraps sync the
+        // analog oscillator 2.
+        { "sixteen FM pairs into ladders", 0, 16, 2, 2 },
+        { "six FM pairs into svf low-passes", 3, 6, 2, 2 },
+        { "nine FM oscillators syncing analog ones", 0, 9, 2, 0 },
     };
     for (const Case& c : cases)
     {
         kyv::Patch patch;
         patch.ftype = c.ftype;
+        if (c.o1mode == 2)
+        {
+            patch.o1mode = c.o1mode;
+            patch.o2mode = c.o2mode;
+            patch.fm1fb = 0.5f;
+            patch.fm2fb = 0.2f;
+            patch.xmod = 0.4f;
+            patch.sync = true;
+        }
         patch.res = 0.6f;
         patch.feedback = 0.3f;
         patch.noise = 0.2f;
