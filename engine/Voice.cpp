@@ -274,6 +274,8 @@ public:
         : count(voiceCount), sets((voiceCount + laneCount - 1) / laneCount),
           slot1(blocks[0].mode1 == oscmode::fm), slot2(blocks[0].mode2 == oscmode::fm)
     {
+        if (! slot1 && ! slot2)
+            return;
         const Patch& p = *blocks[0].patch;
         ratio1 = splat(p.fm1ratio);
         feedback1 = splat(p.fm1fb);
@@ -303,6 +305,8 @@ public:
     // modulators run before the carriers, so that the lane sets' sines run side by side.
     void tick(Voice* const* voices, const VoiceBlock* blocks, std::array<FmSamples, 16>& samples) noexcept
     {
+        if (! slot1 && ! slot2)
+            return;
         const auto setCount = static_cast<std::size_t>(sets);
         std::array<FloatLanes, maxSets> inc1 {}, mInc1 {}, mInc2 {}, mod1 {}, mod2 {};
         if (slot1)
@@ -349,6 +353,8 @@ public:
     // The oscillators' state back into the voices at the end of the block.
     void store(Voice* const* voices) const noexcept
     {
+        if (! slot1 && ! slot2)
+            return;
         for (int k = 0; k < count; ++k)
         {
             Voice& v = *voices[k];
@@ -383,7 +389,7 @@ private:
     int sets;
     bool slot1;
     bool slot2;
-    FloatLanes ratio1, feedback1, ratio2, feedback2;
+    FloatLanes ratio1 {}, feedback1 {}, ratio2 {}, feedback2 {};
     std::array<FmLanes, maxSets> osc1 {};
     std::array<FmLanes, maxSets> osc2 {};
     std::array<FloatLanes, maxSets> index1 {};
@@ -422,9 +428,10 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
     const FloatLanes fcMax = splat(blocks[0].fcMax);
 
     FmVoiceLanes fm(voices, blocks, count);
+    // Every sample's tick overwrites the FM slots' fields; the others stay unused.
+    std::array<FmSamples, 16> fmSamples {};
     for (int32_t i = 0; i < length; ++i)
     {
-        std::array<FmSamples, 16> fmSamples {};
         fm.tick(voices, blocks, fmSamples);
         std::array<FloatLanes, maxGroups> x {};
         std::array<FloatLanes, maxGroups> cutoff {};
@@ -480,9 +487,10 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
                                float* mixR) noexcept
 {
     FmVoiceLanes fm(voices, blocks, count);
+    // Every sample's tick overwrites the FM slots' fields; the others stay unused.
+    std::array<FmSamples, 16> fmSamples {};
     for (int32_t i = 0; i < length; ++i)
     {
-        std::array<FmSamples, 16> fmSamples {};
         fm.tick(voices, blocks, fmSamples);
         for (int k = 0; k < count; ++k)
         {
