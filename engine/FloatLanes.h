@@ -41,6 +41,15 @@ inline FloatLanes lowerTo(FloatLanes z, FloatLanes high) noexcept
 #endif
 }
 
+// softSat on every lane: clamped to [-3, 3] (NaN passes as in the scalar form), then
+// z(27 + z^2) / (27 + 9 z^2).
+inline FloatLanes softSatLanes(FloatLanes z) noexcept
+{
+    z = lowerTo(raiseTo(z, splat(-3.f)), splat(3.f));
+    const FloatLanes z2 = z * z;
+    return z * (27.f + z2) / (27.f + 9.f * z2);
+}
+
 // Four consecutive floats from any address.
 inline FloatLanes loadLanes(const float* source) noexcept
 {

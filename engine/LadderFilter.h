@@ -58,15 +58,6 @@ inline FloatLanes ladderCoefLanes(FloatLanes fc, float rate) noexcept
     return 1.f - fastExp2Lanes(exponent);
 }
 
-// softSat on every lane: clamped to [-3, 3] (NaN passes as in the scalar form), then
-// z(27 + z^2) / (27 + 9 z^2).
-inline FloatLanes softSatLanes(FloatLanes z) noexcept
-{
-    z = lowerTo(raiseTo(z, splat(-3.f)), splat(3.f));
-    const FloatLanes z2 = z * z;
-    return z * (27.f + z2) / (27.f + 9.f * z2);
-}
-
 // Four ladder filters: their stage memories and their settings for the block.
 struct LadderLanes
 {

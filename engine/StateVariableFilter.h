@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FloatLanes.h"
 #include "engine/MathConstants.h"
 #include "engine/SoftSat.h"
 #include "engine/VoiceFilterTypes.h"
@@ -30,5 +31,43 @@ inline float svfTick(float& s1, float& s2, int32_t type, float x, float fc, floa
         return w - damping * band - low;
     return band;
 }
+
+// Four state-variable filters side by side, four voices to a set of lanes: their memories and
+// their settings for the block. Every lane computes exactly the single-precision steps of
+// svfTick alone; the tangent stays the library's, one call per lane.
+struct StateVariableLanes
+{
+    FloatLanes s1 {};
+    FloatLanes s2 {};
+    FloatLanes damping = splat(2.f);
+    FloatLanes driveGain = splat(1.f); // 1 in unused lanes, so that they never divide by 0
+
+    // The prewarped coefficient tan(pi max(fc, 15) / rate) of the first `lanes` lanes (the
+    // others hold 0).
+    static FloatLanes coef(FloatLanes fc, float rate, int lanes) noexcept
+    {
+        const FloatLanes angle = pi * raiseTo(fc, splat(15.f)) / rate;
+        FloatLanes g {};
+        for (int lane = 0; lane < lanes; ++lane)
+            g[lane] = std::tan(angle[lane]);
+        return g;
+    }
+
+    // One sample on every lane: x the filter inputs, g the coefficients from coef.
+    FloatLanes tick(int32_t type, FloatLanes x, FloatLanes g) noexcept
+    {
+        const FloatLanes h = 1.f / (1.f + g * (g + damping));
+        const FloatLanes w = 1.5f * softSatLanes(driveGain * x) / driveGain;
+        const FloatLanes band = h * s1 + g * h * (w - s2);
+        const FloatLanes low = s2 + g * h * s1 + g * g * h * (w - s2);
+        s1 = 2.f * band - s1;
+        s2 = 2.f * low - s2;
+        if (type == ftype::svfLowPass)
+            return low;
+        if (type == ftype::svfHighPass)
+            return w - damping * band - low;
+        return band;
+    }
+};
 
 } // namespace kyv

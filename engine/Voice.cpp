@@ -483,28 +483,67 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
     }
 }
 
+// The state-variable filters, four voices to a set of lanes. All voices of an engine share the
+// patch, so they share the filter's output.
 void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
                                float* mixR) noexcept
 {
+    constexpr int maxSets = 16 / laneCount;
+    const int sets = (count + laneCount - 1) / laneCount;
+    std::array<StateVariableLanes, maxSets> filters {};
+    for (int k = 0; k < count; ++k)
+    {
+        StateVariableLanes& set = filters[static_cast<std::size_t>(k / laneCount)];
+        const int lane = k % laneCount;
+        set.s1[lane] = voices[k]->svf1;
+        set.s2[lane] = voices[k]->svf2;
+        set.damping[lane] = blocks[k].damping;
+        set.driveGain[lane] = blocks[k].driveGain;
+    }
+    const int32_t type = blocks[0].patch->ftype;
+    const float rate = blocks[0].rate;
+    const FloatLanes fcMax = splat(blocks[0].fcMax);
+
     FmVoiceLanes fm(voices, blocks, count);
     // Every sample's tick overwrites the FM slots' fields; the others stay unused.
     std::array<FmSamples, 16> fmSamples {};
     for (int32_t i = 0; i < length; ++i)
     {
         fm.tick(voices, blocks, fmSamples);
+        std::array<FloatLanes, maxSets> x {};
+        std::array<FloatLanes, maxSets> cutoff {};
+        std::array<float, 16> amp {};
         for (int k = 0; k < count; ++k)
         {
-            Voice& v = *voices[k];
-            const VoiceBlock& b = blocks[k];
-            float cutoff = 0.f;
-            float amp = 0.f;
-            const float x = v.filterInput(b, i, fmSamples[static_cast<std::size_t>(k)], cutoff, amp);
-            const float fc = std::min(fastExp2(cutoff), b.fcMax);
-            const float y = svfTick(v.svf1, v.svf2, b.patch->ftype, x, fc, b.rate, b.damping, b.driveGain);
-            addPanned(b, v.amplify(b, i, y, amp), mixL[i], mixR[i]);
+            const auto g = static_cast<std::size_t>(k / laneCount);
+            const int lane = k % laneCount;
+            float octaves = 0.f;
+            const auto voice = static_cast<std::size_t>(k);
+            x[g][lane] = voices[k]->filterInput(blocks[k], i, fmSamples[voice], octaves, amp[voice]);
+            cutoff[g][lane] = octaves;
+        }
+        std::array<FloatLanes, maxSets> y {};
+        for (int g = 0; g < sets; ++g)
+        {
+            const auto set = static_cast<std::size_t>(g);
+            const FloatLanes fc = lowerTo(fastExp2Lanes(cutoff[set]), fcMax);
+            const FloatLanes coef = StateVariableLanes::coef(fc, rate, std::min(laneCount, count - g * laneCount));
+            y[set] = filters[set].tick(type, x[set], coef);
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            const float out = y[static_cast<std::size_t>(k / laneCount)][k % laneCount];
+            addPanned(blocks[k], voices[k]->amplify(blocks[k], i, out, amp[static_cast<std::size_t>(k)]), mixL[i], mixR[i]);
         }
     }
     fm.store(voices);
+
+    for (int k = 0; k < count; ++k)
+    {
+        const StateVariableLanes& set = filters[static_cast<std::size_t>(k / laneCount)];
+        voices[k]->svf1 = set.s1[k % laneCount];
+        voices[k]->svf2 = set.s2[k % laneCount];
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -177,6 +179,65 @@ TEST(Filter, LaneFormsMatchTheScalarFormsExactly)
     EXPECT_EQ(kyv::fastExp2(-0.f), 1.f);
     EXPECT_EQ(kyv::fastExp2(3.f), 8.f);
     EXPECT_EQ(kyv::fastExp2(-2.f), 0.25f);
+}
+
+TEST(Filter, StateVariableLanesStepAsTheScalarFilterAlone)
+{
+    // The voices run their state-variable filters four to a set of lanes; each lane must follow
+    // svfTick alone bit for bit, for settings in and far outside the usual ranges.
+    struct Case
+    {
+        const char* name;
+        float damping, driveGain, fc, amplitude;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { "gentle", 2.f, 1.f, 800.f, 0.5f },
+        { "full resonance, full drive", 0.05f, 4.f, 3000.f, 1.f },
+        { "below the lowest cutoff", 1.f, 2.f, 3.f, 0.8f },
+        { "at the top", 0.5f, 1.5f, 43200.f, 2.f },
+        { "overdriven input", 1.2f, 4.f, 12000.f, 50.f },
+        { "silent input", 1.f, 1.f, 500.f, 0.f },
+        { "broken cutoff", 1.f, 1.f, nan, 0.5f },
+        { "broken input", 1.f, 1.f, 2000.f, nan },
+    };
+    constexpr std::size_t count = std::size(cases);
+    static_assert(count % kyv::laneCount == 0);
+    for (const int32_t type : { kyv::ftype::svfLowPass, kyv::ftype::svfHighPass, kyv::ftype::svfBandPass })
+    {
+        std::array<kyv::StateVariableLanes, count / kyv::laneCount> lanes {};
+        std::array<float, count> s1 {}, s2 {};
+        for (std::size_t k = 0; k < count; ++k)
+        {
+            lanes[k / kyv::laneCount].damping[k % kyv::laneCount] = cases[k].damping;
+            lanes[k / kyv::laneCount].driveGain[k % kyv::laneCount] = cases[k].driveGain;
+        }
+        uint32_t state = 7u;
+        for (int sample = 0; sample < 2000; ++sample)
+            for (std::size_t set = 0; set < lanes.size(); ++set)
+            {
+                kyv::FloatLanes x {}, fc {};
+                for (int lane = 0; lane < kyv::laneCount; ++lane)
+                {
+                    const Case& c = cases[set * kyv::laneCount + static_cast<std::size_t>(lane)];
+                    x[lane] = c.amplitude * kyv::xorshift32(state);
+                    fc[lane] = c.fc;
+                }
+                const kyv::FloatLanes y = lanes[set].tick(type, x, kyv::StateVariableLanes::coef(fc, rate, kyv::laneCount));
+                for (int lane = 0; lane < kyv::laneCount; ++lane)
+                {
+                    const std::size_t k = set * kyv::laneCount + static_cast<std::size_t>(lane);
+                    const float expected =
+                        kyv::svfTick(s1[k], s2[k], type, x[lane], fc[lane], rate, cases[k].damping, cases[k].driveGain);
+                    ASSERT_EQ(std::bit_cast<uint32_t>(y[lane]), std::bit_cast<uint32_t>(expected))
+                        << cases[k].name << " type " << type << " sample " << sample;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(lanes[set].s1[lane]), std::bit_cast<uint32_t>(s1[k]))
+                        << cases[k].name << " type " << type << " sample " << sample;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(lanes[set].s2[lane]), std::bit_cast<uint32_t>(s2[k]))
+                        << cases[k].name << " type " << type << " sample " << sample;
+                }
+            }
+    }
 }
 
 } // namespace

@@ -474,6 +474,7 @@ TEST(Voice, VoicesSideBySideSoundAsEachAlone)
         { "five jupiters", 1, 5 },
         { "seven junos", 2, 7 },
         { "three svf low-passes", 3, 3 },
+        { "eleven svf high-passes", 4, 11 },
         { "sixteen svf band-passes", 5, 16 },
         // Oscillator 1's FM lanes take each voice's own cross modulation; its wraps sync the
         // analog oscillator 2.
