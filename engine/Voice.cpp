@@ -141,6 +141,9 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     b.subInc = p.suboct >= -1 ? b.inc1 * 0.5f : b.inc1 * 0.25f;
     b.shape1 = std::clamp(p.o1shape + modSums[moddst::osc1Wave], 0.f, 3.f);
     b.shape2 = std::clamp(p.o2shape + modSums[moddst::osc2Wave], 0.f, 3.f);
+    b.wave1 = oscWave(b.shape1, control.pulseWidth);
+    b.wave2 = oscWave(b.shape2, control.pulseWidth);
+    b.subWave = oscWave(2.f, 0.f);
     b.fmIndex1 = std::max(0.f, p.fm1index + modSums[moddst::fmIndex]);
     b.fmIndex2 = std::max(0.f, p.fm2index + modSums[moddst::fmIndex]);
     b.wtPos1 = std::clamp(p.wt1pos + modSums[moddst::wtPosition], 0.f, 1.f);
@@ -203,7 +206,7 @@ float Voice::filterInput(const VoiceBlock& b, int32_t i, const FmSamples& fm, fl
         o1 = SuperSaw::tick(ssPhase, ssNaive, ssCorr, ssIndex, b.inc1, p.ssdet, p.ssmix);
         break;
     default:
-        o1 = osc1.tick(inc1x, b.shape1, b.control.pulseWidth, wrapped1, frac1, -1.f);
+        o1 = osc1.tick(inc1x, b.wave1, wrapped1, frac1, -1.f);
         break;
     }
 
@@ -218,14 +221,14 @@ float Voice::filterInput(const VoiceBlock& b, int32_t i, const FmSamples& fm, fl
     {
         // Only the analog oscillator 2 is ever hard-synced.
         const float syncFrac = p.sync && b.mode1 != oscmode::superSaw && wrapped1 ? frac1 : -1.f;
-        o2 = osc2.tick(b.inc2, b.shape2, b.control.pulseWidth, unusedWrap, unusedFrac, syncFrac);
+        o2 = osc2.tick(b.inc2, b.wave2, unusedWrap, unusedFrac, syncFrac);
         break;
     }
     }
     lastOsc2 = o2;
 
     // The sub oscillator and the noise generator stand still while they are off.
-    const float so = p.sub > 0.f ? subOsc.tick(b.subInc, 2.f, 0.f, unusedWrap, unusedFrac, -1.f) : 0.f;
+    const float so = p.sub > 0.f ? subOsc.tick(b.subInc, b.subWave, unusedWrap, unusedFrac, -1.f) : 0.f;
     const float nz = b.noiseLevel > 0.f ? xorshift32(rng) : 0.f;
 
     float x = 0.5f

@@ -50,6 +50,7 @@ struct VoiceBlock
     VoiceControl control;
     float inc1 = 0.f, inc2 = 0.f, subInc = 0.f;   // cycles per oversampled sample
     float shape1 = 0.f, shape2 = 0.f;
+    OscWave wave1 {}, wave2 {}, subWave {}; // the analog oscillators' shapes
     float fmIndex1 = 0.f, fmIndex2 = 0.f;
     float wtPos1 = 0.f, wtPos2 = 0.f;
     float noiseLevel = 0.f, level2 = 0.f;
