@@ -47,10 +47,10 @@ struct StateVariableLanes
     static FloatLanes coef(FloatLanes fc, float rate, int lanes) noexcept
     {
         const FloatLanes angle = pi * raiseTo(fc, splat(15.f)) / rate;
-        FloatLanes g {};
-        for (int lane = 0; lane < lanes; ++lane)
-            g[lane] = std::tan(angle[lane]);
-        return g;
+        // Built from the four values rather than written lane by lane into memory, which the
+        // next vector load would have to wait for.
+        const auto tangent = [&](int lane) { return lane < lanes ? std::tan(angle[lane]) : 0.f; };
+        return FloatLanes { tangent(0), tangent(1), tangent(2), tangent(3) };
     }
 
     // One sample on every lane: x the filter inputs, g the coefficients from coef.

@@ -150,6 +150,10 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     b.wtPos2 = std::clamp(p.wt2pos + modSums[moddst::wtPosition], 0.f, 1.f);
     b.noiseLevel = std::clamp(p.noise + modSums[moddst::noise], 0.f, 1.f);
     b.level2 = std::clamp(p.o2lvl + modSums[moddst::osc2Level], 0.f, 1.f);
+    b.plainLevel2 = (1.f - p.ring) * b.level2;
+    b.ringLevel2 = p.ring * b.level2;
+    b.noiseGain = 0.6f * b.noiseLevel;
+    b.feedbackGain = 1.5f * p.feedback;
     b.mode1 = p.supersaw ? oscmode::superSaw : p.o1mode;
     b.mode2 = p.o2mode;
 
@@ -232,8 +236,8 @@ float Voice::filterInput(const VoiceBlock& b, int32_t i, const FmSamples& fm, fl
     const float nz = b.noiseLevel > 0.f ? xorshift32(rng) : 0.f;
 
     float x = 0.5f
-            * (p.o1lvl * o1 + (1.f - p.ring) * b.level2 * o2 + p.ring * b.level2 * o1 * o2 + p.sub * so
-               + 0.6f * b.noiseLevel * nz + 1.5f * p.feedback * lastOut);
+            * (p.o1lvl * o1 + b.plainLevel2 * o2 + b.ringLevel2 * o1 * o2 + p.sub * so + b.noiseGain * nz
+               + b.feedbackGain * lastOut);
 
     if (b.highPassOn)
     {
@@ -280,6 +284,7 @@ public:
         if (! slot1 && ! slot2)
             return;
         const Patch& p = *blocks[0].patch;
+        xmod = splat(p.xmod);
         ratio1 = splat(p.fm1ratio);
         feedback1 = splat(p.fm1fb);
         ratio2 = splat(p.fm2ratio);
@@ -300,13 +305,18 @@ public:
             index1[g][lane] = blocks[k].fmIndex1;
             index2[g][lane] = blocks[k].fmIndex2;
             inc2[g][lane] = blocks[k].inc2;
+            blockInc1[g][lane] = blocks[k].inc1;
         }
+        // Lanes without a voice repeat the last voice; their results are never used.
+        for (int k = 0; k < sets * laneCount; ++k)
+            laneVoices[static_cast<std::size_t>(k / laneCount)][static_cast<std::size_t>(k % laneCount)] =
+                voices[std::min(k, count - 1)];
     }
 
     // The FM oscillators' samples of the coming sample, samples[k] for voice k. Oscillator 1
     // takes each voice's cross-modulated increment, so this runs before the voices' samples. All
     // modulators run before the carriers, so that the lane sets' sines run side by side.
-    void tick(Voice* const* voices, const VoiceBlock* blocks, std::array<FmSamples, 16>& samples) noexcept
+    void tick(std::array<FmSamples, 16>& samples) noexcept
     {
         if (! slot1 && ! slot2)
             return;
@@ -315,11 +325,11 @@ public:
         if (slot1)
             for (std::size_t g = 0; g < setCount; ++g)
             {
-                for (int lane = 0; lane < laneCount && voiceIndex(g, lane) < count; ++lane)
-                {
-                    const int k = voiceIndex(g, lane);
-                    inc1[g][lane] = voices[k]->osc1Increment(blocks[k]);
-                }
+                // Each voice's osc1Increment, taken in lanes; the lane gathers its last
+                // oscillator-2 sample straight into a register.
+                const std::array<const Voice*, laneCount>& v = laneVoices[g];
+                const FloatLanes lastOsc2 { v[0]->lastOsc2, v[1]->lastOsc2, v[2]->lastOsc2, v[3]->lastOsc2 };
+                inc1[g] = blockInc1[g] * (1.f + xmod * lastOsc2 * 0.5f);
                 mInc1[g] = ratio1 * inc1[g];
                 mod1[g] = osc1[g].modulator(mInc1[g], feedback1);
             }
@@ -392,7 +402,9 @@ private:
     int sets;
     bool slot1;
     bool slot2;
-    FloatLanes ratio1 {}, feedback1 {}, ratio2 {}, feedback2 {};
+    FloatLanes xmod {}, ratio1 {}, feedback1 {}, ratio2 {}, feedback2 {};
+    std::array<std::array<const Voice*, laneCount>, maxSets> laneVoices {};
+    std::array<FloatLanes, maxSets> blockInc1 {};
     std::array<FmLanes, maxSets> osc1 {};
     std::array<FmLanes, maxSets> osc2 {};
     std::array<FloatLanes, maxSets> index1 {};
@@ -435,7 +447,7 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
     std::array<FmSamples, 16> fmSamples {};
     for (int32_t i = 0; i < length; ++i)
     {
-        fm.tick(voices, blocks, fmSamples);
+        fm.tick(fmSamples);
         std::array<FloatLanes, maxGroups> x {};
         std::array<FloatLanes, maxGroups> cutoff {};
         std::array<float, 16> amp {};
@@ -512,7 +524,7 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
     std::array<FmSamples, 16> fmSamples {};
     for (int32_t i = 0; i < length; ++i)
     {
-        fm.tick(voices, blocks, fmSamples);
+        fm.tick(fmSamples);
         std::array<FloatLanes, maxSets> x {};
         std::array<FloatLanes, maxSets> cutoff {};
         std::array<float, 16> amp {};

@@ -54,6 +54,8 @@ struct VoiceBlock
     float fmIndex1 = 0.f, fmIndex2 = 0.f;
     float wtPos1 = 0.f, wtPos2 = 0.f;
     float noiseLevel = 0.f, level2 = 0.f;
+    // The mixer's fixed factors: oscillator 2 plain and ring-modulated, noise, filter feedback.
+    float plainLevel2 = 0.f, ringLevel2 = 0.f, noiseGain = 0.f, feedbackGain = 0.f;
     int32_t mode1 = 0, mode2 = 0;
     float resonance = 0.f;
     float driveGain = 1.f, sqrtDrive = 1.f;
