@@ -174,11 +174,6 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     return b;
 }
 
-float Voice::osc1Increment(const VoiceBlock& b) const noexcept
-{
-    return b.inc1 * (1.f + b.patch->xmod * lastOsc2 * 0.5f);
-}
-
 float Voice::filterInput(const VoiceBlock& b, int32_t i, const FmSamples& fm, float& cutoff, float& amp) noexcept
 {
     const Patch& p = *b.patch;
@@ -253,13 +248,6 @@ float Voice::filterInput(const VoiceBlock& b, int32_t i, const FmSamples& fm, fl
     cutoff =
         clampOrLow(b.control.cutoffStart + static_cast<float>(i) * b.control.cutoffStep + F * b.control.fenvDepth, -60.f, 60.f);
     return x;
-}
-
-float Voice::amplify(const VoiceBlock& b, int32_t i, float y, float amp) noexcept
-{
-    lastOut = y;
-    const float volume = b.control.volumeStart + static_cast<float>(i) * b.control.volumeStep;
-    return volume * ((amp * y) * b.control.velocityFactor);
 }
 
 namespace

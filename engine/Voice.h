@@ -159,7 +159,10 @@ struct Voice
 
     // Oscillator 1's increment for the coming sample: the block's, cross-modulated by the last
     // oscillator-2 sample.
-    float osc1Increment(const VoiceBlock& block) const noexcept;
+    float osc1Increment(const VoiceBlock& block) const noexcept
+    {
+        return block.inc1 * (1.f + block.patch->xmod * lastOsc2 * 0.5f);
+    }
 
     // Sample i of the block up to the filter: oscillators (taking the FM oscillators' samples
     // from fm), mixer, high-pass and both envelope steps. Returns the filter input; cutoff
@@ -168,7 +171,12 @@ struct Voice
 
     // Sample i of the block after the filter output y: keeps y for the feedback path and returns
     // the amplified mono sample (before pan).
-    float amplify(const VoiceBlock& block, int32_t i, float y, float amp) noexcept;
+    float amplify(const VoiceBlock& block, int32_t i, float y, float amp) noexcept
+    {
+        lastOut = y;
+        const float volume = block.control.volumeStart + static_cast<float>(i) * block.control.volumeStep;
+        return volume * ((amp * y) * block.control.velocityFactor);
+    }
 };
 
 // Runs up to 16 voices, whose blocks come from one patch, through one block, sample by sample,
