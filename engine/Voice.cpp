@@ -304,7 +304,8 @@ public:
     // The FM oscillators' samples of the coming sample, samples[k] for voice k. Oscillator 1
     // takes each voice's cross-modulated increment, so this runs before the voices' samples. All
     // modulators run before the carriers, so that the lane sets' sines run side by side.
-    void tick(std::array<FmSamples, 16>& samples) noexcept
+    // Flattened: the carriers' steps, inlined, overlap instead of waiting on one call each.
+    [[gnu::flatten]] void tick(std::array<FmSamples, 16>& samples) noexcept
     {
         if (! slot1 && ! slot2)
             return;
