@@ -174,7 +174,9 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     return b;
 }
 
-float Voice::filterInput(const VoiceBlock& b, int32_t i, const FmSamples& fm, float& cutoff, float& amp) noexcept
+// Inlined into the voice loops, its only callers, so that consecutive voices' samples overlap
+// instead of each waiting on a call.
+[[gnu::always_inline]] inline float Voice::filterInput(const VoiceBlock& b, int32_t i, const FmSamples& fm, float& cutoff, float& amp) noexcept
 {
     const Patch& p = *b.patch;
     const float inc1x = osc1Increment(b);

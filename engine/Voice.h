@@ -167,6 +167,7 @@ struct Voice
     // Sample i of the block up to the filter: oscillators (taking the FM oscillators' samples
     // from fm), mixer, high-pass and both envelope steps. Returns the filter input; cutoff
     // receives the cutoff in octaves (log2 Hz, clamped to [-60, 60]), amp the amplitude envelope.
+    // Inline in Voice.cpp: only renderVoices calls it.
     float filterInput(const VoiceBlock& block, int32_t i, const FmSamples& fm, float& cutoff, float& amp) noexcept;
 
     // Sample i of the block after the filter output y: keeps y for the feedback path and returns
