@@ -403,6 +403,42 @@ private:
     std::array<FloatLanes, maxSets> inc2 {};
 };
 
+// One sample's filter inputs of every voice, four voices to a set of lanes, with the cutoffs (in
+// octaves) and the amplitudes that the voices' amplifiers take after the filter.
+struct FilterInputs
+{
+    static constexpr std::size_t maxSets = 16 / laneCount;
+    std::array<FloatLanes, maxSets> x {};
+    std::array<FloatLanes, maxSets> cutoff {};
+    std::array<float, 16> amp {};
+};
+
+[[gnu::always_inline]] inline void gatherFilterInputs(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t i,
+                                                      const std::array<FmSamples, 16>& fm, FilterInputs& in) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const auto g = static_cast<std::size_t>(k / laneCount);
+        const int lane = k % laneCount;
+        float octaves = 0.f;
+        const auto voice = static_cast<std::size_t>(k);
+        in.x[g][lane] = voices[k]->filterInput(blocks[k], i, fm[voice], octaves, in.amp[voice]);
+        in.cutoff[g][lane] = octaves;
+    }
+}
+
+// The filter outputs through each voice's amplifier and pan into the mix, in voice order.
+[[gnu::always_inline]] inline void mixFilterOutputs(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t i,
+                                                    const std::array<FloatLanes, FilterInputs::maxSets>& y,
+                                                    const std::array<float, 16>& amp, float& mixL, float& mixR) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const float out = y[static_cast<std::size_t>(k / laneCount)][k % laneCount];
+        addPanned(blocks[k], voices[k]->amplify(blocks[k], i, out, amp[static_cast<std::size_t>(k)]), mixL, mixR);
+    }
+}
+
 // The ladder voicings, four voices to a set of lanes. All voices of an engine share the patch, so
 // they share the voicing's saturation and the output tap.
 void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
@@ -439,18 +475,10 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
     for (int32_t i = 0; i < length; ++i)
     {
         fm.tick(fmSamples);
-        std::array<FloatLanes, maxGroups> x {};
-        std::array<FloatLanes, maxGroups> cutoff {};
-        std::array<float, 16> amp {};
-        for (int k = 0; k < count; ++k)
-        {
-            const auto g = static_cast<std::size_t>(k / ladderLaneCount);
-            const int lane = k % ladderLaneCount;
-            float octaves = 0.f;
-            const auto voice = static_cast<std::size_t>(k);
-            x[g][lane] = voices[k]->filterInput(blocks[k], i, fmSamples[voice], octaves, amp[voice]);
-            cutoff[g][lane] = octaves;
-        }
+        FilterInputs inputs;
+        gatherFilterInputs(voices, blocks, count, i, fmSamples, inputs);
+        const auto& x = inputs.x;
+        const auto& cutoff = inputs.cutoff;
         // The lane sets' steps interleaved, so that their chains run side by side.
         const auto sets = static_cast<std::size_t>(groups);
         std::array<FloatLanes, maxGroups> G {};
@@ -466,11 +494,7 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
         std::array<FloatLanes, maxGroups> y {};
         for (std::size_t g = 0; g < sets; ++g)
             y[g] = lanes[g].output(poles);
-        for (int k = 0; k < count; ++k)
-        {
-            const float out = y[static_cast<std::size_t>(k / ladderLaneCount)][k % ladderLaneCount];
-            addPanned(blocks[k], voices[k]->amplify(blocks[k], i, out, amp[static_cast<std::size_t>(k)]), mixL[i], mixR[i]);
-        }
+        mixFilterOutputs(voices, blocks, count, i, y, inputs.amp, mixL[i], mixR[i]);
     }
 
     fm.store(voices);
@@ -516,18 +540,10 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
     for (int32_t i = 0; i < length; ++i)
     {
         fm.tick(fmSamples);
-        std::array<FloatLanes, maxSets> x {};
-        std::array<FloatLanes, maxSets> cutoff {};
-        std::array<float, 16> amp {};
-        for (int k = 0; k < count; ++k)
-        {
-            const auto g = static_cast<std::size_t>(k / laneCount);
-            const int lane = k % laneCount;
-            float octaves = 0.f;
-            const auto voice = static_cast<std::size_t>(k);
-            x[g][lane] = voices[k]->filterInput(blocks[k], i, fmSamples[voice], octaves, amp[voice]);
-            cutoff[g][lane] = octaves;
-        }
+        FilterInputs inputs;
+        gatherFilterInputs(voices, blocks, count, i, fmSamples, inputs);
+        const auto& x = inputs.x;
+        const auto& cutoff = inputs.cutoff;
         std::array<FloatLanes, maxSets> y {};
         for (int g = 0; g < sets; ++g)
         {
@@ -536,11 +552,7 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
             const FloatLanes coef = StateVariableLanes::coef(fc, rate, std::min(laneCount, count - g * laneCount));
             y[set] = filters[set].tick(type, x[set], coef);
         }
-        for (int k = 0; k < count; ++k)
-        {
-            const float out = y[static_cast<std::size_t>(k / laneCount)][k % laneCount];
-            addPanned(blocks[k], voices[k]->amplify(blocks[k], i, out, amp[static_cast<std::size_t>(k)]), mixL[i], mixR[i]);
-        }
+        mixFilterOutputs(voices, blocks, count, i, y, inputs.amp, mixL[i], mixR[i]);
     }
     fm.store(voices);
 
