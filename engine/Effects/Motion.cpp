@@ -1,5 +1,7 @@
 #include "engine/Effects/Motion.h"
 
+#include "engine/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,8 +29,8 @@ void Motion::process(float& l, float& r, float rateHz, float depthTarget) noexce
     phase += rateHz / sampleRate;
     if (phase >= 1.f)
         phase -= 1.f;
-    const float s = std::sin(6.28318548f * phase);
-    const float c = std::cos(6.28318548f * phase);
+    const float s = std::sin(twoPi * phase);
+    const float c = std::cos(twoPi * phase);
 
     const float dA = 1.2f + 0.35f * d * s; // milliseconds
     const float dB = 1.2f - 0.35f * d * s;

@@ -1,5 +1,7 @@
 #include "engine/Effects/Reverb.h"
 
+#include "engine/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,7 +26,7 @@ Reverb::Reverb(float sr)
         const auto n = static_cast<std::size_t>(i);
         len[n] = baseTimes[n] * sr * 1.6f;
         lines[n].prepare(static_cast<int32_t>(len[n] + 0.01f * sr) + 4);
-        const float w = (0.3f + 0.07f * static_cast<float>(i)) * 6.28318548f / sr;
+        const float w = (0.3f + 0.07f * static_cast<float>(i)) * twoPi / sr;
         stepC[n] = std::cos(w);
         stepS[n] = std::sin(w);
         lfoC[n] = std::cos(static_cast<float>(i));

@@ -1,5 +1,6 @@
 #include "engine/Effects/ReverseDelay.h"
 
+#include "engine/MathConstants.h"
 #include "engine/SyncBeats.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ ReverseDelay::HeadOut ReverseDelay::readHead(double& phase, int32_t& anchor, int
     while (p < 0)
         p += length;
     readPos = p;
-    const float s = std::sin(3.14159274f * static_cast<float>(phase));
+    const float s = std::sin(pi * static_cast<float>(phase));
     const float win = s * s;
     const HeadOut out { bufL[static_cast<std::size_t>(p)] * win, bufR[static_cast<std::size_t>(p)] * win };
 

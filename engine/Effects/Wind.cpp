@@ -1,5 +1,6 @@
 #include "engine/Effects/Wind.h"
 
+#include "engine/MathConstants.h"
 #include "engine/SyncBeats.h"
 #include "engine/Xorshift32.h"
 
@@ -11,7 +12,6 @@ namespace kyv
 
 namespace
 {
-constexpr float twoPi = 6.28318548f;
 constexpr float damping = 0.9f;
 } // namespace
 
@@ -35,7 +35,7 @@ void Wind::refresh(const Settings& s, double beat) noexcept
     float fc = s.toneHz * std::exp2(sw * s.move * 1.6f);
     fc = std::max(fc, 80.f);
     fc = std::min(fc, 0.16f * sampleRate);
-    coef = 2.f * std::sin(3.14159274f * fc / sampleRate);
+    coef = 2.f * std::sin(pi * fc / sampleRate);
 
     // Synced, the swell rises over one LFO cycle and falls over the next.
     const auto cycleParity = static_cast<float>(std::fmod(cycle, 2.0));
