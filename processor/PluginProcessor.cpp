@@ -293,20 +293,20 @@ void OrnivaProcessor::readTempo(int numSamples, double& tempo, double& blockBeat
 void OrnivaProcessor::applyPerformerSettings()
 {
     auto& p = *performer;
-    p.arpOn = rawValue("arpon") > 0.5f;
-    p.arpMode = static_cast<int>(rawValue("arpmode"));
-    p.arpOct = static_cast<int>(rawValue("arpoct"));
-    p.arpRate = divBeats(divIndex(rawValue("arprate")));
-    p.arpGate = rawValue("arpgate");
-    p.arpSwing = rawValue("arpswing");
-    p.arpLatch = rawValue("arplatch") > 0.5f;
-    p.arpAccent = rawValue("arpaccent");
-    p.seqOn = rawValue("seqon") > 0.5f;
-    p.seqLen = static_cast<int>(rawValue("seqlen"));
-    p.seqRate = divBeats(divIndex(rawValue("seqrate")));
-    p.seqSwing = rawValue("seqswing");
+    p.arpOn = rawValue(rows::arpon) > 0.5f;
+    p.arpMode = static_cast<int>(rawValue(rows::arpmode));
+    p.arpOct = static_cast<int>(rawValue(rows::arpoct));
+    p.arpRate = divBeats(divIndex(rawValue(rows::arprate)));
+    p.arpGate = rawValue(rows::arpgate);
+    p.arpSwing = rawValue(rows::arpswing);
+    p.arpLatch = rawValue(rows::arplatch) > 0.5f;
+    p.arpAccent = rawValue(rows::arpaccent);
+    p.seqOn = rawValue(rows::seqon) > 0.5f;
+    p.seqLen = static_cast<int>(rawValue(rows::seqlen));
+    p.seqRate = divBeats(divIndex(rawValue(rows::seqrate)));
+    p.seqSwing = rawValue(rows::seqswing);
     p.seqLatch = p.arpLatch; // the sequencer has no latch of its own
-    p.chordOn = rawValue("chordon") > 0.5f;
+    p.chordOn = rawValue(rows::chordon) > 0.5f;
 }
 
 void OrnivaProcessor::takeStepsAndChord()
@@ -458,9 +458,9 @@ void OrnivaProcessor::publishMeters(const juce::AudioBuffer<float>& buffer, int 
     meters.performerFlag = performer->running;
 }
 
-float OrnivaProcessor::rawValue(const char* id) const
+float OrnivaProcessor::rawValue(int row) const
 {
-    const auto* cell = apvts.getRawParameterValue(id);
+    const auto* cell = rawParams[static_cast<size_t>(row)];
     return cell != nullptr ? cell->load() : 0.f;
 }
 

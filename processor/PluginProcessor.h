@@ -156,7 +156,7 @@ public:
 
 private:
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
-    float rawValue(const char* id) const;
+    float rawValue(int row) const; // the row's raw value; 0 when it has no cell
     void takeMidiIntake(juce::MidiBuffer& midi);
     bool takenByControllerMaps(const juce::MidiMessageMetadata& event);
     void readTempo(int numSamples, double& tempo, double& blockBeat);
