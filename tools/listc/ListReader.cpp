@@ -211,10 +211,9 @@ std::string floatLiteral(float value)
     return text + (plainInteger ? ".f" : "f");
 }
 
-Sound readSoundLine(std::string_view s, const std::string& category, const std::string& where)
+Sound readSoundLine(std::string_view s, const std::string& where)
 {
     Sound sound;
-    sound.category = category;
     if (!consume(s, "- "))
         fail(where, "a sound line starts with '- '");
     const size_t space = s.find(' ');
@@ -274,7 +273,7 @@ std::string readList(const std::string& path, std::vector<Sound>& bank)
         if (line.empty() || line.front() == '#')
             continue;
         const std::string where = path + ":" + std::to_string(number);
-        Sound sound = readSoundLine(line, category, where);
+        Sound sound = readSoundLine(line, where);
         if (sound.index != static_cast<int>(bank.size()))
             fail(where, "index " + std::to_string(sound.index) + " is out of bank order, expected "
                             + std::to_string(bank.size()));

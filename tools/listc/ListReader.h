@@ -31,7 +31,6 @@ struct Sound
 {
     int index = 0;
     std::string name;
-    std::string category;
     float bpm = 0.f;
     ArpSettings arp;
     std::vector<Assignment> assignments;
@@ -50,7 +49,7 @@ public:
 std::string readList(const std::string& path, std::vector<Sound>& bank);
 
 // Reads one sound line (no comment, no blank line); `where` prefixes every error message.
-Sound readSoundLine(std::string_view line, const std::string& category, const std::string& where);
+Sound readSoundLine(std::string_view line, const std::string& where);
 
 // The C++ literal of a float that reads back to exactly the same value ("0.45f", "-0.f").
 std::string floatLiteral(float value);
