@@ -1,5 +1,6 @@
 #include "factory/FactoryBank.h"
 #include "processor/FactoryLoader.h"
+#include "tests/factory/PatchCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -31,39 +32,21 @@ struct FieldDef
     Getter get;
 };
 
-#define ORX_FIELD(member) FieldDef { #member, [](const kyv::Patch& p) { return static_cast<float>(p.member); } }
+#define ORX_FIELD(member) FieldDef { #member, [](const kyv::Patch& p) { return static_cast<float>(p.member); } },
 
+// The scalar fields, then the matrix slots.
 const std::vector<FieldDef>& patchFields()
 {
     static const std::vector<FieldDef> fields {
-        ORX_FIELD(o1shape), ORX_FIELD(o2shape), ORX_FIELD(o1oct), ORX_FIELD(o2oct), ORX_FIELD(o2semi),
-        ORX_FIELD(o2fine), ORX_FIELD(o1lvl), ORX_FIELD(o2lvl), ORX_FIELD(sub), ORX_FIELD(noise),
-        ORX_FIELD(suboct), ORX_FIELD(sync), ORX_FIELD(xmod), ORX_FIELD(ring), ORX_FIELD(supersaw),
-        ORX_FIELD(ssdet), ORX_FIELD(ssmix), ORX_FIELD(o1mode), ORX_FIELD(o2mode), ORX_FIELD(fm1ratio),
-        ORX_FIELD(fm1index), ORX_FIELD(fm1fb), ORX_FIELD(fm2ratio), ORX_FIELD(fm2index), ORX_FIELD(fm2fb),
-        ORX_FIELD(wt1table), ORX_FIELD(wt2table), ORX_FIELD(wt1pos), ORX_FIELD(wt2pos), ORX_FIELD(pwm),
-        ORX_FIELD(pwmrate), ORX_FIELD(o2env), ORX_FIELD(keysync), ORX_FIELD(penv), ORX_FIELD(penvt),
-        ORX_FIELD(feedback), ORX_FIELD(ftype), ORX_FIELD(poles), ORX_FIELD(cutoff), ORX_FIELD(res),
-        ORX_FIELD(drive), ORX_FIELD(keytrack), ORX_FIELD(envamt), ORX_FIELD(hpf), ORX_FIELD(veltof),
-        ORX_FIELD(fa), ORX_FIELD(fd), ORX_FIELD(fs), ORX_FIELD(fr), ORX_FIELD(floop), ORX_FIELD(aa),
-        ORX_FIELD(ad), ORX_FIELD(as), ORX_FIELD(ar), ORX_FIELD(veltoa), ORX_FIELD(vibrate),
-        ORX_FIELD(vibdepth), ORX_FIELD(vibdelay), ORX_FIELD(lfo1filt), ORX_FIELD(lfo1rate),
-        ORX_FIELD(lfo1wave), ORX_FIELD(lfo2rate), ORX_FIELD(lfo2wave),
-        ORX_FIELD(mods[0].src), ORX_FIELD(mods[0].dst), ORX_FIELD(mods[0].amt),
-        ORX_FIELD(mods[1].src), ORX_FIELD(mods[1].dst), ORX_FIELD(mods[1].amt),
-        ORX_FIELD(mods[2].src), ORX_FIELD(mods[2].dst), ORX_FIELD(mods[2].amt),
-        ORX_FIELD(mods[3].src), ORX_FIELD(mods[3].dst), ORX_FIELD(mods[3].amt),
-        ORX_FIELD(mods[4].src), ORX_FIELD(mods[4].dst), ORX_FIELD(mods[4].amt),
-        ORX_FIELD(mods[5].src), ORX_FIELD(mods[5].dst), ORX_FIELD(mods[5].amt),
-        ORX_FIELD(mods[6].src), ORX_FIELD(mods[6].dst), ORX_FIELD(mods[6].amt),
-        ORX_FIELD(mods[7].src), ORX_FIELD(mods[7].dst), ORX_FIELD(mods[7].amt),
-        ORX_FIELD(bend), ORX_FIELD(glide), ORX_FIELD(mono), ORX_FIELD(legato), ORX_FIELD(pglide),
-        ORX_FIELD(unison), ORX_FIELD(unidet), ORX_FIELD(drift), ORX_FIELD(mdrive), ORX_FIELD(chorus),
-        ORX_FIELD(dlymix), ORX_FIELD(dlysec), ORX_FIELD(dlyfb), ORX_FIELD(revmix), ORX_FIELD(revsize),
-        ORX_FIELD(motrate), ORX_FIELD(motdepth), ORX_FIELD(warmth), ORX_FIELD(air), ORX_FIELD(unispread),
-        ORX_FIELD(volume), ORX_FIELD(wheeldst), ORX_FIELD(wheelamt), ORX_FIELD(lfo1sync), ORX_FIELD(lfo2sync),
-        ORX_FIELD(wind), ORX_FIELD(windtone), ORX_FIELD(windmove), ORX_FIELD(windsync), ORX_FIELD(rvsmix),
-        ORX_FIELD(rvsfb), ORX_FIELD(rvstime),
+        FACTORY_TEST_PATCH_FIELDS(ORX_FIELD)
+        ORX_FIELD(mods[0].src) ORX_FIELD(mods[0].dst) ORX_FIELD(mods[0].amt)
+        ORX_FIELD(mods[1].src) ORX_FIELD(mods[1].dst) ORX_FIELD(mods[1].amt)
+        ORX_FIELD(mods[2].src) ORX_FIELD(mods[2].dst) ORX_FIELD(mods[2].amt)
+        ORX_FIELD(mods[3].src) ORX_FIELD(mods[3].dst) ORX_FIELD(mods[3].amt)
+        ORX_FIELD(mods[4].src) ORX_FIELD(mods[4].dst) ORX_FIELD(mods[4].amt)
+        ORX_FIELD(mods[5].src) ORX_FIELD(mods[5].dst) ORX_FIELD(mods[5].amt)
+        ORX_FIELD(mods[6].src) ORX_FIELD(mods[6].dst) ORX_FIELD(mods[6].amt)
+        ORX_FIELD(mods[7].src) ORX_FIELD(mods[7].dst) ORX_FIELD(mods[7].amt)
     };
     return fields;
 }
