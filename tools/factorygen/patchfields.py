@@ -122,8 +122,7 @@ def _render(name, value):
     if name in SWITCHES:
         return 'on' if value else 'off'
     if name in CHOICES:
-        table = CHOICES[name]
-        return table[int(value)] if not isinstance(table, dict) else table[int(value)]
+        return CHOICES[name][int(value)]
     if name in INTEGERS:
         return str(int(value))
     return shortest(value)
