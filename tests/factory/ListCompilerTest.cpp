@@ -41,12 +41,18 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // The statements of sound function `index` in the generated category source.
-    std::string soundBody(int index) const
+    // The generated category source.
+    std::string generatedSource() const
     {
         std::ostringstream source;
         source << std::ifstream(dir / "out" / "FactoryBASS.cpp").rdbuf();
-        const std::string text = source.str();
+        return source.str();
+    }
+
+    // The statements of sound function `index` in the generated category source.
+    std::string soundBody(int index) const
+    {
+        const std::string text = generatedSource();
         const size_t start = text.find("kyv::Patch sound" + std::to_string(index) + "()");
         if (start == std::string::npos)
             return {};
@@ -140,11 +146,10 @@ TEST_F(ListCompiler, ReadsEitherNameOfAChoiceAsTheSameValue)
         EXPECT_NE(soundBody(index + 1).find(c.stored), std::string::npos) << soundBody(index + 1);
         index += 2;
     }
-    std::ostringstream source;
-    source << std::ifstream(dir / "out" / "FactoryBASS.cpp").rdbuf();
+    const std::string source = generatedSource();
     for (const char* record : { "{ \"Arp Sound Long\", \"BASS\", 100.f, &sound10, true, 7,",
                                 "{ \"Arp Sound Chip\", \"BASS\", 100.f, &sound11, true, 7," })
-        EXPECT_NE(source.str().find(record), std::string::npos) << record;
+        EXPECT_NE(source.find(record), std::string::npos) << record;
 }
 
 TEST_F(ListCompiler, StoresOscillatorTwoModesAsEngineCodesAndKeepsValuesAsWritten)
@@ -164,9 +169,7 @@ TEST_F(ListCompiler, StoresOscillatorTwoModesAsEngineCodesAndKeepsValuesAsWritte
         EXPECT_NE(b.find(s), std::string::npos) << s << "\n" << b;
     EXPECT_EQ(b.find("o1mode"), std::string::npos);
 
-    std::ostringstream source;
-    source << std::ifstream(dir / "out" / "FactoryBASS.cpp").rdbuf();
-    EXPECT_NE(source.str().find("{ \"Code Sound B\", \"BASS\", 90.f, &sound1, true, 7, 3, 6, 0.3f, 0.4f }"),
+    EXPECT_NE(generatedSource().find("{ \"Code Sound B\", \"BASS\", 90.f, &sound1, true, 7, 3, 6, 0.3f, 0.4f }"),
               std::string::npos);
 }
 
