@@ -9,7 +9,6 @@
 #include "processor/FactoryLoader.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <memory>
 #include <cstdio>
