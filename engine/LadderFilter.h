@@ -64,9 +64,9 @@ struct LadderLanes
     std::array<FloatLanes, 4> stage {};    // outputs of the four one-pole stages
     std::array<FloatLanes, 4> stageSat {}; // softSat of each stage output (the "LADDER" voicing)
     FloatLanes feedback {};                // K = k r
-    FloatLanes inputGain {};               // g; 1 in unused lanes
+    FloatLanes inputGain = splat(1.f);     // g; 1 in unused lanes, so that they never divide by 0
     FloatLanes inputScale {};              // (1 + 0.25 comp K) times the drive gain
-    FloatLanes sqrtDrive {};               // output compensation; 1 in unused lanes
+    FloatLanes sqrtDrive = splat(1.f);     // output compensation; 1 in unused lanes
 
     // Settings of one lane from its voice's voicing, resonance r and drive gain.
     void setLane(int lane, const LadderVoicing& voicing, float resonance, float driveGain, float sqrtDriveGain) noexcept

@@ -447,11 +447,6 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
     constexpr int maxGroups = 16 / ladderLaneCount;
     const int groups = (count + ladderLaneCount - 1) / ladderLaneCount;
     std::array<LadderLanes, maxGroups> lanes {};
-    for (LadderLanes& group : lanes)
-    {
-        group.inputGain = FloatLanes { 1.f, 1.f, 1.f, 1.f };
-        group.sqrtDrive = FloatLanes { 1.f, 1.f, 1.f, 1.f };
-    }
     for (int k = 0; k < count; ++k)
     {
         LadderLanes& group = lanes[static_cast<std::size_t>(k / ladderLaneCount)];

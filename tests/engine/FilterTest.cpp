@@ -40,8 +40,6 @@ struct Filter
             return kyv::svfTick(s1, s2, type, x, fc, rate, 2.f - 1.95f * resonance, driveGain);
         if (! ready)
         {
-            ladder.inputGain = kyv::FloatLanes { 1.f, 1.f, 1.f, 1.f };
-            ladder.sqrtDrive = kyv::FloatLanes { 1.f, 1.f, 1.f, 1.f };
             ladder.setLane(0, voicing, resonance, driveGain, std::sqrt(driveGain));
             ready = true;
         }
