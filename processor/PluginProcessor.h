@@ -28,7 +28,6 @@ class OrnivaProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
     static constexpr int numSteps = 64;
-    static constexpr int mapSize = 16 * 128; // controller-map entries: channel x 128 + number
     static constexpr int maxCapturedNotes = 16;
 
     // Values the panel shows; written by the audio thread at the end of every block.
