@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -53,8 +54,13 @@ struct DelayLine
         return at(i) * (1.f - f) + at(i + 1) * f;
     }
 
-    // The sample stored by the latest write.
-    float& lastWritten() noexcept { return at(pos - 1); }
+    // Zeroes the sample stored by the latest write when it is not finite.
+    void clearLastIfNonFinite() noexcept
+    {
+        float& last = at(pos - 1);
+        if (!std::isfinite(last))
+            last = 0.f;
+    }
 
     void clear() noexcept { std::fill(buf.begin(), buf.end(), 0.f); }
 };

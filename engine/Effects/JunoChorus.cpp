@@ -56,9 +56,8 @@ bool JunoChorus::holdsNonFinite() const noexcept
 
 void JunoChorus::clearRecentNonFinite() noexcept
 {
-    for (DelayLine* line : { &left, &right })
-        if (!std::isfinite(line->lastWritten()))
-            line->lastWritten() = 0.f;
+    left.clearLastIfNonFinite();
+    right.clearLastIfNonFinite();
 }
 
 void JunoChorus::clear() noexcept

@@ -57,9 +57,8 @@ bool Motion::holdsNonFinite() const noexcept
 
 void Motion::clearRecentNonFinite() noexcept
 {
-    for (DelayLine* line : { &a, &b })
-        if (!std::isfinite(line->lastWritten()))
-            line->lastWritten() = 0.f;
+    a.clearLastIfNonFinite();
+    b.clearLastIfNonFinite();
 }
 
 void Motion::clear() noexcept

@@ -88,11 +88,9 @@ bool Reverb::holdsNonFinite() const noexcept
 
 void Reverb::clearRecentNonFinite() noexcept
 {
-    if (!std::isfinite(pre.lastWritten()))
-        pre.lastWritten() = 0.f;
+    pre.clearLastIfNonFinite();
     for (DelayLine& line : lines)
-        if (!std::isfinite(line.lastWritten()))
-            line.lastWritten() = 0.f;
+        line.clearLastIfNonFinite();
 }
 
 void Reverb::clear() noexcept

@@ -41,9 +41,8 @@ bool StereoDelay::holdsNonFinite() const noexcept
 
 void StereoDelay::clearRecentNonFinite() noexcept
 {
-    for (DelayLine* line : { &a, &b })
-        if (!std::isfinite(line->lastWritten()))
-            line->lastWritten() = 0.f;
+    a.clearLastIfNonFinite();
+    b.clearLastIfNonFinite();
 }
 
 void StereoDelay::clear() noexcept
