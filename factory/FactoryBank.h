@@ -2,7 +2,6 @@
 
 #include "engine/Patch.h"
 
-#include <functional>
 #include <vector>
 
 namespace orx
@@ -15,7 +14,7 @@ struct FactoryPreset
     const char* name;                    // unique in the bank; also the host's program name
     const char* category;                // "BASS" ... "ATMOS"
     float bpm;                           // tempo it was voiced at: turns its delay seconds into a division on load
-    std::function<kyv::Patch()> make;    // returns the sound's complete patch; called anew on every load
+    kyv::Patch (*make)();                // returns the sound's complete patch; called anew on every load
     bool arpOn;
     int arpMode;                         // index into the arpeggiator modes
     int arpOct;
