@@ -34,7 +34,7 @@ class Group:
 
 class Profile:
     def __init__(self, path):
-        self.fields, self.groups, self.order, self.kept = {}, [], [], []
+        self.fields, self.groups, self.kept = {}, [], []
         group = None
         for raw in open(path):
             line = raw.split('#', 1)[0].split()
@@ -53,7 +53,6 @@ class Profile:
                     listed.append((parse_value(v), int(c)))
                 self.fields[args[0]] = Field(args[0], int(args[1]), parse_value(args[2]), parse_value(args[3]),
                                              args[4], listed)
-                self.order.append(args[0])
             elif kind == 'group':
                 if args[1:2] == ['except']:
                     excluded = set(parse_indices(args[2:]))
