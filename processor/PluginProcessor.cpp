@@ -24,7 +24,6 @@ constexpr double maxBpm = 400.0;
 constexpr int minScratchSamples = 4096;
 constexpr int midiReserveBytes = 8192;
 constexpr int noteListReserve = 128;
-constexpr int chordReserve = 16;
 // How far (in float steps of the normalised value) setValue looks for an exact plain value.
 constexpr int normalisedSearchSteps = 64;
 // A sound file is a few kilobytes; anything far larger is not one of ours and is not read.
@@ -146,7 +145,7 @@ void OrnivaProcessor::prepareToPlay(double newSampleRate, int maximumExpectedSam
     synths.prepare(static_cast<float>(newSampleRate), scratch);
 
     performer = std::make_unique<Performer>(synths, static_cast<float>(newSampleRate));
-    performer->intervals.reserve(chordReserve);
+    performer->intervals.reserve(sounddoc::maxChordIntervals);
 
     filteredMidi.ensureSize(midiReserveBytes);
     scratchRight.assign(static_cast<size_t>(2 * scratch), 0.f);
