@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/FastExp2.h"
 #include "engine/FloatLanes.h"
 #include "engine/MathConstants.h"
 #include "engine/VoiceFilterTypes.h"
@@ -11,10 +10,6 @@
 
 namespace kyv
 {
-
-// Ladders run four voices to a set of lanes: the lanes let four voices' long per-sample chains
-// (a saturator with a division at every stage) run at once.
-inline constexpr int ladderLaneCount = laneCount;
 
 // Per-block settings of the three ladder voicings.
 struct LadderVoicing
@@ -58,7 +53,9 @@ inline FloatLanes ladderCoefLanes(FloatLanes fc, float rate) noexcept
     return 1.f - fastExp2Lanes(exponent);
 }
 
-// Four ladder filters: their stage memories and their settings for the block.
+// Four ladder filters, four voices to a set of lanes, so that their long per-sample chains (a
+// saturator with a division at every stage) run at once: their stage memories and their
+// settings for the block.
 struct LadderLanes
 {
     std::array<FloatLanes, 4> stage {};    // outputs of the four one-pole stages

@@ -1,7 +1,6 @@
 #include "engine/Voice.h"
 
 #include "engine/Envelope.h"
-#include "engine/FastExp2.h"
 #include "engine/FmOperator.h"
 #include "engine/LadderFilter.h"
 #include "engine/MathConstants.h"
@@ -32,7 +31,7 @@ void clearRings(Osc& osc) noexcept
 }
 
 // Clamps like std::clamp but sends NaN to the lower bound, so a broken value cannot reach the
-// exponent bits of fastExp2.
+// exponent bits of fastExp2Lanes.
 float clampOrLow(float x, float low, float high) noexcept
 {
     return x > low ? (x < high ? x : high) : low;
@@ -444,13 +443,13 @@ struct FilterInputs
 void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
                         float* mixR) noexcept
 {
-    constexpr int maxGroups = 16 / ladderLaneCount;
-    const int groups = (count + ladderLaneCount - 1) / ladderLaneCount;
+    constexpr int maxGroups = 16 / laneCount;
+    const int groups = (count + laneCount - 1) / laneCount;
     std::array<LadderLanes, maxGroups> lanes {};
     for (int k = 0; k < count; ++k)
     {
-        LadderLanes& group = lanes[static_cast<std::size_t>(k / ladderLaneCount)];
-        const int lane = k % ladderLaneCount;
+        LadderLanes& group = lanes[static_cast<std::size_t>(k / laneCount)];
+        const int lane = k % laneCount;
         const VoiceBlock& b = blocks[k];
         for (std::size_t n = 0; n < 4; ++n)
         {
@@ -497,8 +496,8 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
     // Only the "LADDER" voicing keeps its saturated stage outputs.
     for (int k = 0; k < count; ++k)
     {
-        const LadderLanes& group = lanes[static_cast<std::size_t>(k / ladderLaneCount)];
-        const int lane = k % ladderLaneCount;
+        const LadderLanes& group = lanes[static_cast<std::size_t>(k / laneCount)];
+        const int lane = k % laneCount;
         for (std::size_t n = 0; n < 4; ++n)
         {
             voices[k]->ladder[n] = group.stage[n][lane];

@@ -1,3 +1,4 @@
+#include "engine/FastExp2.h"
 #include "engine/LadderFilter.h"
 #include "engine/SoftSat.h"
 #include "engine/StateVariableFilter.h"
