@@ -183,11 +183,13 @@ public:
         return keyNotes;
     }
 
+    // Stops the notes the last step started and drops their pending note-off.
     void releaseSounding()
     {
         for (int n : sounding)
             stopNote(n);
         sounding.clear();
+        noteOffAt = noNoteOff;
     }
 
     // Renders n samples into left and right (overwriting them). bpm is the tempo and ppq
@@ -217,7 +219,6 @@ public:
                 releaseSounding();
                 held.clear();
                 running = false;
-                noteOffAt = noNoteOff;
             }
             const double h = start + done * g;
             wasOn = on;
@@ -238,15 +239,11 @@ public:
             else if (on && running)
             {
                 releaseSounding();
-                noteOffAt = noNoteOff;
                 running = false;
             }
 
             if (!sounding.empty() && h + g / 2 >= noteOffAt)
-            {
                 releaseSounding();
-                noteOffAt = noNoteOff;
-            }
 
             const bool clockRuns = on && running && !held.empty();
             if (clockRuns && (fireNow || h + g / 2 >= nextStepAt + swingDelay(stepCount)))
