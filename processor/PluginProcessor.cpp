@@ -65,6 +65,15 @@ bool contains(const std::vector<int>& list, int key)
 {
     return std::find(list.begin(), list.end(), key) != list.end();
 }
+
+// The plug-in's folder in the user's music folder; the sound folder and the controller file
+// live in it.
+juce::File appFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userMusicDirectory)
+        .getChildFile("Kyvelt")
+        .getChildFile("ORNIVA X");
+}
 } // namespace
 
 OrnivaProcessor::OrnivaProcessor()
@@ -612,10 +621,7 @@ void OrnivaProcessor::stepSound(int dir)
 
 juce::File OrnivaProcessor::userFolder()
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::userMusicDirectory)
-                            .getChildFile("Kyvelt")
-                            .getChildFile("ORNIVA X")
-                            .getChildFile("Sounds");
+    const auto folder = appFolder().getChildFile("Sounds");
     folder.createDirectory();
     return folder;
 }
@@ -686,9 +692,7 @@ void OrnivaProcessor::clearControllerMap()
 
 juce::File OrnivaProcessor::controllerFile()
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::userMusicDirectory)
-                            .getChildFile("Kyvelt")
-                            .getChildFile("ORNIVA X");
+    const auto folder = appFolder();
     folder.createDirectory();
     return folder.getChildFile("Controlador.xml");
 }
