@@ -2,6 +2,7 @@
 
 #include "engine/Patch.h"
 
+#include <functional>
 #include <vector>
 
 namespace orx
@@ -14,7 +15,7 @@ struct FactoryPreset
     const char* name;                    // unique in the bank; also the host's program name
     const char* category;                // "BASS" ... "ATMOS"
     float bpm;                           // tempo it was voiced at: turns its delay seconds into a division on load
-    kyv::Patch (*make)();                // returns the sound's complete patch; called anew on every load
+    std::function<kyv::Patch()> make;    // returns the sound's complete patch; called anew on every load
     bool arpOn;
     int arpMode;                         // index into the arpeggiator modes
     int arpOct;
