@@ -138,19 +138,17 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
                        / 12.f)
            / R;
     b.subInc = p.suboct >= -1 ? b.inc1 * 0.5f : b.inc1 * 0.25f;
-    b.shape1 = std::clamp(p.o1shape + modSums[moddst::osc1Wave], 0.f, 3.f);
-    b.shape2 = std::clamp(p.o2shape + modSums[moddst::osc2Wave], 0.f, 3.f);
-    b.wave1 = oscWave(b.shape1, control.pulseWidth);
-    b.wave2 = oscWave(b.shape2, control.pulseWidth);
+    b.wave1 = oscWave(std::clamp(p.o1shape + modSums[moddst::osc1Wave], 0.f, 3.f), control.pulseWidth);
+    b.wave2 = oscWave(std::clamp(p.o2shape + modSums[moddst::osc2Wave], 0.f, 3.f), control.pulseWidth);
     b.subWave = oscWave(2.f, 0.f);
     b.fmIndex1 = std::max(0.f, p.fm1index + modSums[moddst::fmIndex]);
     b.fmIndex2 = std::max(0.f, p.fm2index + modSums[moddst::fmIndex]);
     b.wtPos1 = std::clamp(p.wt1pos + modSums[moddst::wtPosition], 0.f, 1.f);
     b.wtPos2 = std::clamp(p.wt2pos + modSums[moddst::wtPosition], 0.f, 1.f);
     b.noiseLevel = std::clamp(p.noise + modSums[moddst::noise], 0.f, 1.f);
-    b.level2 = std::clamp(p.o2lvl + modSums[moddst::osc2Level], 0.f, 1.f);
-    b.plainLevel2 = (1.f - p.ring) * b.level2;
-    b.ringLevel2 = p.ring * b.level2;
+    const float level2 = std::clamp(p.o2lvl + modSums[moddst::osc2Level], 0.f, 1.f);
+    b.plainLevel2 = (1.f - p.ring) * level2;
+    b.ringLevel2 = p.ring * level2;
     b.noiseGain = 0.6f * b.noiseLevel;
     b.feedbackGain = 1.5f * p.feedback;
     b.mode1 = p.supersaw ? oscmode::superSaw : p.o1mode;

@@ -49,11 +49,10 @@ struct VoiceBlock
     float rate = 0.f;
     VoiceControl control;
     float inc1 = 0.f, inc2 = 0.f, subInc = 0.f;   // cycles per oversampled sample
-    float shape1 = 0.f, shape2 = 0.f;
     OscWave wave1 {}, wave2 {}, subWave {}; // the analog oscillators' shapes
     float fmIndex1 = 0.f, fmIndex2 = 0.f;
     float wtPos1 = 0.f, wtPos2 = 0.f;
-    float noiseLevel = 0.f, level2 = 0.f;
+    float noiseLevel = 0.f;
     // The mixer's fixed factors: oscillator 2 plain and ring-modulated, noise, filter feedback.
     float plainLevel2 = 0.f, ringLevel2 = 0.f, noiseGain = 0.f, feedbackGain = 0.f;
     int32_t mode1 = 0, mode2 = 0;
