@@ -265,8 +265,8 @@ std::pair<double, bool> heldChordCost(Rig& rig, const char* name, double seconds
 // Not a figure to track: the one-off search that named heaviestSound and lightSound. A quick
 // pass over every factory sound, then the 20 most expensive measured again, the least of three
 // longer runs each (the least is the one other processes disturbed least). The label names the
-// five most expensive sounds and the cheapest one with all 16 voices sounding. Takes about two
-// minutes; run it alone with --benchmark_filter=heaviestFactorySearch.
+// five most expensive sounds and the cheapest one with all 16 voices sounding. Takes a minute or
+// two; run it alone with --benchmark_filter=heaviestFactorySearch.
 void heaviestFactorySearch(benchmark::State& state)
 {
     constexpr size_t finalists = 20;
