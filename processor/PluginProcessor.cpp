@@ -255,7 +255,8 @@ void OrnivaProcessor::takeMidiIntake(juce::MidiBuffer& midi)
     bool anySwallowed = false;
     for (const auto event : midi)
     {
-        if (takenByControllerMaps(event))
+        // While a learn is pending the event may be caught for it; otherwise a mapped one acts.
+        if (controllerMap.intake(event.data, event.numBytes))
         {
             anySwallowed = true;
             continue;
@@ -272,12 +273,6 @@ void OrnivaProcessor::takeMidiIntake(juce::MidiBuffer& midi)
             midi.addEvent(event.data, event.numBytes, event.samplePosition);
     }
     filteredMidi.clear();
-}
-
-bool OrnivaProcessor::takenByControllerMaps(const juce::MidiMessageMetadata& event)
-{
-    // While a learn is pending the event may be caught for it; otherwise a mapped one acts.
-    return controllerMap.intake(event.data, event.numBytes);
 }
 
 void OrnivaProcessor::readTempo(int numSamples, double& tempo, double& blockBeat)

@@ -157,7 +157,6 @@ private:
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
     float rawValue(int row) const; // the row's raw value; 0 when it has no cell
     void takeMidiIntake(juce::MidiBuffer& midi);
-    bool takenByControllerMaps(const juce::MidiMessageMetadata& event);
     void readTempo(int numSamples, double& tempo, double& blockBeat);
     void applyPerformerSettings();
     void takeStepsAndChord();
