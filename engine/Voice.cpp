@@ -242,7 +242,8 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     }
 
     const float F = envelopeStep(fenvStage, fenvLevel, fenvAttack, fenvDecay, fenvSustain, fenvRelease, fenvLoop);
-    amp = envelopeStep(aenvStage, aenvLevel, aenvAttack, aenvDecay, aenvSustain, aenvRelease, aenvLoop);
+    // The amplitude envelope never loops.
+    amp = envelopeStep(aenvStage, aenvLevel, aenvAttack, aenvDecay, aenvSustain, aenvRelease, false);
 
     cutoff =
         clampOrLow(b.control.cutoffStart + static_cast<float>(i) * b.control.cutoffStep + F * b.control.fenvDepth, -60.f, 60.f);

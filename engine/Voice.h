@@ -114,7 +114,6 @@ struct Voice
     bool fenvLoop = false;
     int32_t aenvStage = 0;
     float aenvLevel = 0.f, aenvAttack = 0.f, aenvDecay = 0.f, aenvRelease = 0.f, aenvSustain = 0.f;
-    bool aenvLoop = false;
 
     float pwmPhase = 0.f;
     float lfo1Phase = 0.f;

@@ -138,7 +138,6 @@ VoiceControl Voice::controlStep(const VoiceBlockInput& in) noexcept
     aenvDecay = envelopeCoef(p.ad, 0.33f, in.rate);
     aenvRelease = envelopeCoef(p.ar, 0.33f, in.rate);
     aenvSustain = p.as;
-    aenvLoop = false;
 
     // Velocity 0.7 leaves the envelope amount as set.
     out.velocityFactor = 1.f - (1.f - velocity) * p.veltoa;
