@@ -1,6 +1,5 @@
 #include "processor/SoundDocument.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -29,7 +28,6 @@ float finiteOr(const juce::var& value, float fallback)
 int leadingInteger(const juce::String& token)
 {
     const auto text = token.toStdString();
-    errno = 0;
     const long value = std::strtol(text.c_str(), nullptr, 10);
     return static_cast<int>(juce::jlimit(-100000L, 100000L, value));
 }
