@@ -1,5 +1,7 @@
 #include "engine/Osc.h"
 
+#include "engine/Bounded.h"
+
 #include <cmath>
 
 namespace kyv
@@ -10,12 +12,6 @@ namespace
 
 constexpr float minWidth = 0.04f;
 constexpr float maxWidth = 0.96f;
-
-// Bounds v to [lo, hi]; a NaN lands on lo.
-inline float bounded(float v, float lo, float hi) noexcept
-{
-    return v > lo ? (v < hi ? v : hi) : lo;
-}
 
 } // namespace
 

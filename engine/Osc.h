@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BlepTable.h"
+#include "engine/Bounded.h"
 
 #include <cmath>
 #include <cstdint>
@@ -67,7 +68,7 @@ struct Osc
         constexpr float maxInc = 0.45f;
         constexpr uint32_t outputDelay = 16;
         // Bounded so that a NaN lands on the lower end and can never reach the phase.
-        inc = inc > minInc ? (inc < maxInc ? inc : maxInc) : minInc;
+        inc = bounded(inc, minInc, maxInc);
 
         wrapped = false;
         frac = 0.f;

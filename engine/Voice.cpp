@@ -1,5 +1,6 @@
 #include "engine/Voice.h"
 
+#include "engine/Bounded.h"
 #include "engine/Envelope.h"
 #include "engine/FmOperator.h"
 #include "engine/LadderFilter.h"
@@ -28,13 +29,6 @@ void clearRings(Osc& osc) noexcept
 {
     osc.naive.fill(0.f);
     osc.corr.fill(0.f);
-}
-
-// Clamps like std::clamp but sends NaN to the lower bound, so a broken value cannot reach the
-// exponent bits of fastExp2Lanes.
-float clampOrLow(float x, float low, float high) noexcept
-{
-    return x > low ? (x < high ? x : high) : low;
 }
 
 } // namespace
@@ -246,7 +240,7 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     amp = envelopeStep(aenvStage, aenvLevel, aenvAttack, aenvDecay, aenvSustain, aenvRelease, false);
 
     cutoff =
-        clampOrLow(b.control.cutoffStart + static_cast<float>(i) * b.control.cutoffStep + F * b.control.fenvDepth, -60.f, 60.f);
+        bounded(b.control.cutoffStart + static_cast<float>(i) * b.control.cutoffStep + F * b.control.fenvDepth, -60.f, 60.f);
     return x;
 }
 

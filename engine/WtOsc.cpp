@@ -1,5 +1,6 @@
 #include "engine/WtOsc.h"
 
+#include "engine/Bounded.h"
 #include "engine/WaveBank.h"
 
 #include <algorithm>
@@ -15,12 +16,6 @@ constexpr float maxInc = 0.45f;
 constexpr float levelRefInc = 1.0e-6f;     // floor of the increment in the level choice
 constexpr float bandEdge = 0.42f;          // highest harmonic kept below this many cycles/sample
 constexpr float maxLevelPosition = 6.999f; // keeps the upper level of the pair inside the bank
-
-// Bounds v to [lo, hi]; a NaN lands on lo.
-inline float bounded(float v, float lo, float hi) noexcept
-{
-    return v > lo ? (v < hi ? v : hi) : lo;
-}
 
 inline float lerp(float a, float b, float f) noexcept
 {
