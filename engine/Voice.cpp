@@ -31,6 +31,17 @@ void clearRings(Osc& osc) noexcept
     osc.corr.fill(0.f);
 }
 
+// Empties the analog oscillators' rings and zeroes the FM oscillators, for a restart of every
+// oscillator from a fresh phase.
+void clearOscillatorMemories(Voice& v) noexcept
+{
+    clearRings(v.osc1);
+    clearRings(v.osc2);
+    clearRings(v.subOsc);
+    v.fm1Phase = v.fm1ModPhase = v.fm1Fb1 = v.fm1Fb2 = 0.f;
+    v.fm2Phase = v.fm2ModPhase = v.fm2Fb1 = v.fm2Fb2 = 0.f;
+}
+
 } // namespace
 
 void Voice::start(int noteNumber, float vel, const Patch& patch, bool retrigger, unsigned startOrder) noexcept
@@ -55,11 +66,7 @@ void Voice::start(int noteNumber, float vel, const Patch& patch, bool retrigger,
             osc1.phase = patch.o1shape < 0.5f ? 0.25f : 0.5f;
             osc2.phase = patch.o2shape < 0.5f ? 0.25f : 0.5f;
             subOsc.phase = 0.5f;
-            clearRings(osc1);
-            clearRings(osc2);
-            clearRings(subOsc);
-            fm1Phase = fm1ModPhase = fm1Fb1 = fm1Fb2 = 0.f;
-            fm2Phase = fm2ModPhase = fm2Fb1 = fm2Fb2 = 0.f;
+            clearOscillatorMemories(*this);
             wt1.phase = 0.f;
             wt2.phase = 0.f;
         }
@@ -72,11 +79,7 @@ void Voice::start(int noteNumber, float vel, const Patch& patch, bool retrigger,
         osc1.phase = 0.5f + 0.5f * xorshift32(rng);
         osc2.phase = 0.5f + 0.5f * xorshift32(rng);
         subOsc.phase = osc1.phase;
-        clearRings(osc1);
-        clearRings(osc2);
-        clearRings(subOsc);
-        fm1Phase = fm1ModPhase = fm1Fb1 = fm1Fb2 = 0.f;
-        fm2Phase = fm2ModPhase = fm2Fb1 = fm2Fb2 = 0.f;
+        clearOscillatorMemories(*this);
         wt1.phase = 0.5f + 0.5f * xorshift32(rng);
         wt2.phase = 0.5f + 0.5f * xorshift32(rng);
     }
