@@ -27,7 +27,9 @@ namespace orx
 class OrnivaProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
-    static constexpr int numSteps = 64;
+    using Performer = kyv::PerformerT<DualSynth>;
+
+    static constexpr int numSteps = Performer::stepCapacity;
     static constexpr int maxCapturedNotes = 16;
 
     // Values the panel shows; written by the audio thread at the end of every block.
@@ -51,8 +53,6 @@ public:
         double ppq = 0.0;
         float beatsPerSec = 2.f;
     };
-
-    using Performer = kyv::PerformerT<DualSynth>;
 
     OrnivaProcessor();
     ~OrnivaProcessor() override;
