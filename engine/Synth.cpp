@@ -26,6 +26,12 @@ bool sounds(const Voice& v) noexcept
     return v.aenvStage != envstage::idle;
 }
 
+// A voice whose key is still down: sounding and not released.
+bool heldDown(const Voice& v) noexcept
+{
+    return sounds(v) && ! v.released;
+}
+
 } // namespace
 
 Synth::Synth(float rate, int)
@@ -68,10 +74,7 @@ void Synth::render(float* left, float* right, int n) noexcept
     if (! std::isfinite(beatsPerSec))
         beatsPerSec = lastGoodBeatsPerSec;
 
-    int anyHeld = 0;
-    for (const Voice& v : voices)
-        if (sounds(v) && ! v.released)
-            anyHeld = 1;
+    const int anyHeld = std::any_of(voices.begin(), voices.end(), heldDown) ? 1 : 0;
 
     for (int done = 0; done < n;)
     {
@@ -154,7 +157,7 @@ void Synth::updateDisplay() noexcept
 {
     const Voice* newest = nullptr;
     for (const Voice& v : voices)
-        if (sounds(v) && ! v.released && (newest == nullptr || v.order > newest->order))
+        if (heldDown(v) && (newest == nullptr || v.order > newest->order))
             newest = &v;
 
     if (newest == nullptr)
@@ -239,8 +242,7 @@ void Synth::noteOn(int key, float vel) noexcept
             srcNotes.clear();
 
             const auto memory = static_cast<uint64_t>(static_cast<double>(sampleRate) * 2.0);
-            const bool anyHeldVoice =
-                std::any_of(voices.begin(), voices.end(), [](const Voice& v) { return sounds(v) && ! v.released; });
+            const bool anyHeldVoice = std::any_of(voices.begin(), voices.end(), heldDown);
             if (anyHeldVoice || static_cast<uint64_t>(sampleCount - lastRelease) < memory)
             {
                 for (const PgNote& pg : pgNotes)
@@ -373,7 +375,7 @@ void Synth::noteOff(int key) noexcept
         bool found = false;
         uint32_t oldest = 0;
         for (const Voice& v : voices)
-            if (v.note == key && ! v.released && sounds(v) && (! found || v.order < oldest))
+            if (v.note == key && heldDown(v) && (! found || v.order < oldest))
             {
                 found = true;
                 oldest = v.order;
@@ -387,7 +389,7 @@ void Synth::noteOff(int key) noexcept
     for (std::size_t i = 0; i < voices.size(); ++i)
     {
         Voice& v = voices[i];
-        if (! sounds(v) || v.released)
+        if (! heldDown(v))
             continue;
         const bool orphan = held.empty() || (patch.mono ? static_cast<int>(i) >= copies : ! isHeld(v.note));
         if (orphan)
