@@ -210,18 +210,19 @@ public:
         const bool on = clockOn();
         const float stepLen = stepBeats();
 
+        if (!on && wasOn)
+        {
+            // Switching both off silences the pattern and forgets its notes.
+            releaseSounding();
+            held.clear();
+            running = false;
+        }
+        wasOn = on;
+
         int done = 0;
         while (done < n)
         {
-            if (!on && wasOn)
-            {
-                // Switching both off silences the pattern and forgets its notes.
-                releaseSounding();
-                held.clear();
-                running = false;
-            }
             const double h = start + done * g;
-            wasOn = on;
 
             if (on && !held.empty())
             {
