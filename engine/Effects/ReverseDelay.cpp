@@ -25,7 +25,7 @@ ReverseDelay::ReverseDelay(float sr)
 
 float ReverseDelay::grainSamples(int32_t grain, float beatsPerSec) const noexcept
 {
-    const int32_t idx = grain <= 0 ? oneBeat : std::min(grain, 14);
+    const int32_t idx = grain <= 0 ? oneBeat : grain;
     float g = syncBeats(idx) / std::max(beatsPerSec, 0.3f) * sampleRate; // below 18 BPM counts as 18
     g = std::max(g, 0.05f * sampleRate);
     g = std::min(g, 0.45f * static_cast<float>(length));

@@ -20,7 +20,7 @@ void Wind::refresh(const Settings& s, double beat) noexcept
     double cycle = 0.0;
     if (s.sync > 0)
     {
-        const double len = syncBeats(std::min(s.sync, 14));
+        const double len = syncBeats(s.sync);
         const double q = beat / len;
         cycle = std::floor(q);
         phase = static_cast<float>(q - cycle);
