@@ -67,7 +67,7 @@ public:
     uint32_t renderCount = 0;
     std::vector<Voice> voices;
     std::vector<int> held;                 // held keys in press order; a key pressed twice is listed twice
-    std::array<int32_t, 64> copyIndex {};  // unison copy of each voice (entries 0..15 used)
+    std::array<int32_t, voiceCount> copyIndex {}; // unison copy of each voice
     int64_t sampleCount = 0;
     int64_t groupStart = 0;
     int64_t lastRelease = 0;
