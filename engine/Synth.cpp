@@ -34,7 +34,7 @@ bool heldDown(const Voice& v) noexcept
 
 } // namespace
 
-Synth::Synth(float rate)
+Synth::Synth(float rate, int)
     : oversampledRate(validSampleRate(rate) + validSampleRate(rate)),
       sampleRate(validSampleRate(rate)),
       dcCoef(std::exp(-50.2654839f / validSampleRate(rate))), // an 8 Hz corner

@@ -31,8 +31,8 @@ public:
     static constexpr int maxBlock = 16;    // output samples per block
 
     // Builds the engine for an output sample rate; a rate that is not finite and positive counts
-    // as 44100. Allocates; call on the preparation path.
-    explicit Synth(float sampleRate);
+    // as 44100. The second argument is not used. Allocates; call on the preparation path.
+    explicit Synth(float sampleRate, int unused = 0);
 
     // Renders n output samples into left[0..n-1] and right[0..n-1], overwriting them. Allocates
     // nothing of its own; n <= 0 writes nothing.
