@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "engine/BlepTable.h"
 #include "engine/WaveBank.h"
 #include "factory/FactoryBank.h"
@@ -119,7 +120,7 @@ bool OrnivaProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* OrnivaProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new OrnivaEditor(*this);
 }
 
 int OrnivaProcessor::getNumPrograms() { return static_cast<int>(factoryBank().size()); }

@@ -1,0 +1,101 @@
+#include "editor/Panel.h"
+
+#include "editor/Palette.h"
+#include "processor/PluginProcessor.h"
+
+namespace orx
+{
+namespace
+{
+constexpr int tooltipDelayMs = 900;
+} // namespace
+
+Panel::Panel(OrnivaProcessor& processor)
+    : proc(processor),
+      apvts(processor.apvts),
+      display(processor),
+      keys(processor.keyboardState),
+      pitchWheel("PITCH", true),
+      modWheel("MOD", false),
+      browseBtn("BROWSE", 16.f, col::label),
+      advBtn("ADVANCED", 16.f, col::label),
+      octDownBtn("OCT -", 15.f, col::label),
+      octUpBtn("OCT +", 15.f, col::label),
+      saveBtn("SAVE", 16.f, col::accent),
+      tooltips(this, tooltipDelayMs)
+{
+    keys.setOpaque(true);
+    setOpaque(true);
+    build();
+    startTimer(tickPeriodMs);
+}
+
+Panel::~Panel() { stopTimer(); }
+
+void Panel::resized() {}
+
+ModuleInfo& Panel::module(const juce::String& title, juce::Rectangle<int> area, juce::Colour led)
+{
+    modules.push_back({ title, area, led, {}, juce::Colours::transparentBlack, {} });
+    return modules.back();
+}
+
+namespace
+{
+void place(juce::Component& owner, juce::Component& control, juce::Component* parent)
+{
+    control.setVisible(true);
+    (parent != nullptr ? *parent : owner).addChildComponent(control);
+}
+} // namespace
+
+ChoiceChips* Panel::choice(const char* id, juce::StringArray labels, int offset, juce::Component* parent)
+{
+    auto* row = choices.add(new ChoiceChips(apvts, id, labels, offset));
+    place(*this, *row, parent);
+    return row;
+}
+
+Knob* Panel::knob(const char* id, const juce::String& label, float size, juce::Component* parent)
+{
+    auto* k = knobs.add(new Knob(apvts, label, size));
+    k->bind(id);
+    place(*this, *k, parent);
+    return k;
+}
+
+Chip* Panel::toggle(const char* id, const juce::String& label, juce::Component* parent)
+{
+    auto* chip = chips.add(new Chip(label));
+    const juce::String paramId(id);
+    chip->onClick = [this, paramId] {
+        if (auto* parameter = apvts.getParameter(paramId))
+        {
+            const float x = parameter->getValue();
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost(x > 0.5f ? 0.f : 1.f);
+            parameter->endChangeGesture();
+        }
+        refreshChips();
+    };
+    chip->getProperties().set("pid", paramId);
+    place(*this, *chip, parent);
+    return chip;
+}
+
+Chip* Panel::action(const juce::String& label, std::function<void()> onClick, juce::Component* parent)
+{
+    auto* chip = chips.add(new Chip(label));
+    chip->onClick = std::move(onClick);
+    place(*this, *chip, parent);
+    return chip;
+}
+
+MenuChip* Panel::menuChip(const char* id, const juce::String& prefix, juce::Component* parent)
+{
+    auto* chip = menuChips.add(new MenuChip(proc, id, prefix));
+    place(*this, *chip, parent);
+    return chip;
+}
+
+} // namespace orx

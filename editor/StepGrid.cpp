@@ -1,0 +1,14 @@
+#include "editor/StepGrid.h"
+
+#include "processor/PluginProcessor.h"
+
+namespace orx
+{
+
+StepGrid::StepGrid(OrnivaProcessor& proc) : processor(proc) {}
+
+void StepGrid::mouseDown(const juce::MouseEvent&) {}
+void StepGrid::mouseDrag(const juce::MouseEvent&) {}
+void StepGrid::refresh() {}
+
+} // namespace orx
