@@ -680,6 +680,28 @@ void OrnivaProcessor::saveControllerMap() const { controllerMap.write(controller
 juce::String OrnivaProcessor::controlLabel(int code) const { return controllerMap.label(code); }
 juce::StringArray OrnivaProcessor::describeControllerMap() const { return controllerMap.describe(); }
 
+void OrnivaProcessor::startLearn(int code)
+{
+    learnEvent.exchange(-1);
+    learnTarget.exchange(code);
+    learnStartMs = juce::Time::getMillisecondCounter();
+}
+
+void OrnivaProcessor::cancelLearn()
+{
+    learnTarget.exchange(-1);
+    learnEvent.exchange(-1);
+}
+
+void OrnivaProcessor::forgetController(int code)
+{
+    for (auto* table : { &noteMap, &ccMap, &pcMap })
+        for (auto& entry : *table)
+            if (entry.load() == code)
+                entry.exchange(-1);
+    saveControllerMap();
+}
+
 void OrnivaProcessor::clearControllerMap()
 {
     controllerMap.clear();

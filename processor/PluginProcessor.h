@@ -98,6 +98,14 @@ public:
     juce::String controlLabel(int code) const;
     juce::StringArray describeControllerMap() const;
 
+    // Learning from the editor, on the message thread. Starting clears the caught event before it
+    // names the target, so an event caught for an earlier target is never taken for this one;
+    // cancelling clears the target first. Forgetting removes every binding of the code from the
+    // three maps and writes the file.
+    void startLearn(int code);
+    void cancelLearn();
+    void forgetController(int code);
+
     // The two engines, read-only (the panel and tests look at which one is active).
     const DualSynth& engines() const { return synths; }
 

@@ -71,13 +71,7 @@ struct NoControllerFile
 struct ProcessorMap : ::testing::Test
 {
 
-    void startLearn(int code)
-    {
-        auto& p = *h.proc;
-        p.learnEvent = -1;
-        p.learnTarget = code;
-        p.learnStartMs = juce::Time::getMillisecondCounter();
-    }
+    void startLearn(int code) { h.proc->startLearn(code); }
 
     bool feed(const juce::MidiMessage& m) { return h.proc->controllerMap.intake(m.getRawData(), m.getRawDataSize()); }
 
@@ -466,6 +460,37 @@ TEST_F(ProcessorMap, TheTimerKeepsAYoungLearnAndDropsAnOldOne)
         p.timerCallback();
         EXPECT_EQ(p.learnTarget.load(), c.pending ? 4 : -1) << c.age;
     }
+}
+
+TEST_F(ProcessorMap, StartingACancelledOrAnotherLearnDropsTheEventCaughtBefore)
+{
+    auto& p = *h.proc;
+    startLearn(1040);
+    h.send(cc(1, 74, 10)); // caught, not yet committed
+    EXPECT_GE(p.learnEvent.load(), 0);
+    startLearn(5);
+    EXPECT_EQ(p.learnEvent.load(), -1);
+    EXPECT_EQ(p.learnTarget.load(), 5);
+    p.cancelLearn();
+    EXPECT_EQ(p.learnTarget.load(), -1);
+    EXPECT_EQ(p.learnEvent.load(), -1);
+}
+
+TEST_F(ProcessorMap, ForgettingACodeRemovesEveryBindingOfItAndRewritesTheFile)
+{
+    auto& p = *h.proc;
+    p.noteMap[at(9, 48)] = 3;
+    p.ccMap[at(0, 20)] = 3;
+    p.pcMap[at(2, 7)] = 3;
+    p.ccMap[at(0, 21)] = 4;
+    p.forgetController(3);
+    EXPECT_EQ(p.noteMap[at(9, 48)].load(), -1);
+    EXPECT_EQ(p.ccMap[at(0, 20)].load(), -1);
+    EXPECT_EQ(p.pcMap[at(2, 7)].load(), -1);
+    EXPECT_EQ(p.ccMap[at(0, 21)].load(), 4);
+    EXPECT_EQ(orx::OrnivaProcessor::controllerFile().loadFileAsString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<CONTROLLER>\r\n"
+              "  <MAP type=\"cc\" ch=\"1\" num=\"21\" action=\"4\"/>\r\n</CONTROLLER>\r\n");
 }
 
 // ---- the controller file -------------------------------------------------------------------------
