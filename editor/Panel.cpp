@@ -34,6 +34,28 @@ Panel::~Panel() { stopTimer(); }
 
 void Panel::resized() {}
 
+juce::Rectangle<int> Panel::inner(juce::Rectangle<int> moduleArea)
+{
+    return { moduleArea.getX() + 14, moduleArea.getY() + 12, juce::jmax(moduleArea.getWidth() - 28, 0),
+             juce::jmax(moduleArea.getHeight() - 24, 0) };
+}
+
+void Panel::placeKnobRow(const juce::Array<Knob*>& row, int x0, int width, int top)
+{
+    const int n = row.size();
+    if (n == 0)
+        return;
+    const int column = width / n;
+    const int half = width / (2 * n);
+    for (int k = 0; k < n; ++k)
+    {
+        auto* knob = row[k];
+        const int w = juce::jmax(column, static_cast<int>(knob->size) + 28);
+        const int h = static_cast<int>(knob->size + 28.f + 16.f);
+        knob->setBounds(x0 + half + k * column - w / 2, top, w, h);
+    }
+}
+
 ModuleInfo& Panel::module(const juce::String& title, juce::Rectangle<int> area, juce::Colour led)
 {
     modules.push_back({ title, area, led, {}, juce::Colours::transparentBlack, {} });

@@ -50,6 +50,12 @@ public:
 
     void resized() override; // nothing: resizing is the editor's transform
 
+    // A module's inner rectangle: 14 in from each side, 12 from top and bottom.
+    static juce::Rectangle<int> inner(juce::Rectangle<int> moduleArea);
+    // Places a row of knobs over the span (x0, width) at top: knob k centred at
+    // x0 + width / (2n) + k * (width / n), max(column, size + 28) wide and size + 44 high.
+    static void placeKnobRow(const juce::Array<Knob*>& row, int x0, int width, int top);
+
     // ---- front panel --------------------------------------------------------------------------
     void build();
 
