@@ -3,7 +3,7 @@
 #include "editor/Panel.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
-#include "support/WindowManagerAtoms.h"
+#include "support/VirtualDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,6 +17,32 @@ namespace editor_testing
 inline constexpr double testRate = 48000.0;
 inline constexpr int testBlock = 512;
 
+// Sees every repaint the editor or anything inside it asks for, as it is asked: every request
+// climbs to the window's component, and a cached image on that component is told of each one
+// before the window is. (The window's own component is painted by the window directly, never
+// through its cached image, so its painting is unchanged.)
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintRecorder(juce::Component& top) : owner(top) {}
+
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add(owner.getLocalBounds());
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    juce::RectangleList<int> areas;
+};
+
 // A processor with its editor on the desktop of the virtual display, the panel's timer stopped so
 // that tests tick it by hand, and mouse events injected through the window's peer, so the toolkit
 // sees them as a user's (buttons held, drags, double-clicks, modifiers).
@@ -28,16 +54,38 @@ public:
         testing_support::ensureWindowManagerAtoms();
         proc->prepareToPlay(testRate, testBlock);
         editor.reset(dynamic_cast<orx::OrnivaEditor*>(proc->createEditor()));
+        panel().stopTimer();
         editor->setTopLeftPosition(0, 0);
         editor->addToDesktop(0);
         editor->setVisible(true);
-        panel().stopTimer();
+        recorder = new RepaintRecorder(*editor);
+        editor->setCachedComponentImage(recorder); // the editor owns it
     }
 
     ~EditorHarness()
     {
         editor.reset();
         proc.reset();
+    }
+
+    // The areas (editor coordinates) whose repaint was asked for since the last call.
+    juce::RectangleList<int> repaints()
+    {
+        auto areas = recorder->areas;
+        recorder->areas.clear();
+        return areas;
+    }
+
+    // The same in the coordinates of one component, limited to its bounds: what of it was asked
+    // to repaint since the last call to repaints().
+    juce::RectangleList<int> repaintsOf(const juce::Component& c, const juce::RectangleList<int>& areas) const
+    {
+        juce::RectangleList<int> inside;
+        for (const auto& area : areas)
+            if (const auto local = c.getLocalArea(editor.get(), area).getIntersection(c.getLocalBounds());
+                !local.isEmpty())
+                inside.add(local);
+        return inside;
     }
 
     orx::Panel& panel() { return *editor->panel; }
@@ -115,6 +163,7 @@ public:
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<orx::OrnivaProcessor> proc = std::make_unique<orx::OrnivaProcessor>();
     std::unique_ptr<orx::OrnivaEditor> editor;
+    RepaintRecorder* recorder = nullptr;
 
 private:
     void send(juce::Component& c, juce::Point<float> local, juce::ModifierKeys mods)
