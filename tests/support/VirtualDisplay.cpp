@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdint>
 #include <initializer_list>
 
 namespace testing_support
@@ -31,16 +30,6 @@ bool ensureWindowManagerAtoms()
         return true;
     }();
     return made;
-}
-
-bool isWindowViewable(void* nativeWindow)
-{
-    auto* display = connection();
-    if (display == nullptr || nativeWindow == nullptr)
-        return false;
-    XWindowAttributes attributes {};
-    const auto window = static_cast<Window>(reinterpret_cast<std::uintptr_t>(nativeWindow));
-    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
 } // namespace testing_support

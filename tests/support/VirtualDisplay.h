@@ -9,8 +9,4 @@ namespace testing_support
 // keeps the connection open, so they live as long as the test program. False without a display.
 bool ensureWindowManagerAtoms();
 
-// True once the display shows the window (by its native handle): from then on its first picture
-// is on its way.
-bool isWindowViewable(void* nativeWindow);
-
 } // namespace testing_support
