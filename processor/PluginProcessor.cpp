@@ -149,11 +149,14 @@ void OrnivaProcessor::prepareToPlay(double newSampleRate, int maximumExpectedSam
     kyv::blepTable();
     kyv::waveBank();
 
-    sampleRate = newSampleRate;
+    // A rate no device runs at (0, not a number, 0.1 Hz, 10 MHz) keeps the last good one: the
+    // beat clock divides by it and the engines size their buffers by it.
+    if (kyv::Synth::isUsableSampleRate(newSampleRate))
+        sampleRate = newSampleRate;
     const int scratch = std::max(maximumExpectedSamplesPerBlock, minScratchSamples);
-    synths.prepare(static_cast<float>(newSampleRate), scratch);
+    synths.prepare(static_cast<float>(sampleRate), scratch);
 
-    performer = std::make_unique<Performer>(synths, static_cast<float>(newSampleRate));
+    performer = std::make_unique<Performer>(synths, static_cast<float>(sampleRate));
     performer->intervals.reserve(sounddoc::maxChordIntervals);
 
     filteredMidi.ensureSize(midiReserveBytes);

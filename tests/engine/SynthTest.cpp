@@ -204,22 +204,43 @@ TEST(Synth, NonFiniteBeatPositionOrTempoKeepsTheLastGoodOne)
     }
 }
 
-TEST(Synth, SampleRateThatIsNotFiniteAndPositiveFallsBackTo44100)
+TEST(Synth, SampleRateOutsideWhatAHostRunsFallsBackTo44100)
 {
     testing_support::FlushDenormals ftz;
-    const float rates[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), 0.f, -48000.f };
-    for (float rate : rates)
+    struct Case
     {
-        kyv::Synth synth(rate);
-        EXPECT_EQ(synth.sampleRate, 44100.f);
-        EXPECT_EQ(synth.oversampledRate, 88200.f);
+        float rate;
+        float used;
+    };
+    const Case cases[] = {
+        { std::numeric_limits<float>::quiet_NaN(), 44100.f },
+        { std::numeric_limits<float>::infinity(), 44100.f },
+        { -std::numeric_limits<float>::infinity(), 44100.f },
+        { 0.f, 44100.f },
+        { -48000.f, 44100.f },
+        { 0.1f, 44100.f },     // would leave the reverse echo a ring of no samples
+        { 7999.f, 44100.f },
+        { 768001.f, 44100.f },
+        { 1e12f, 44100.f },    // would ask for terabytes of delay lines
+        { 8000.f, 8000.f },
+        { 768000.f, 768000.f },
+    };
+    for (const Case& c : cases)
+    {
+        kyv::Synth synth(c.rate);
+        EXPECT_EQ(synth.sampleRate, c.used) << c.rate;
+        EXPECT_EQ(synth.oversampledRate, 2.f * c.used) << c.rate;
+        // Every effect on, the reverse echo among them: each must have buffers to run in.
+        synth.patch.rvsmix = 0.5f;
+        synth.patch.dlymix = 0.5f;
+        synth.patch.revmix = 0.5f;
+        synth.patch.chorus = 3;
+        synth.patch.motdepth = 0.5f;
         synth.noteOn(60, 1.f);
         const Stereo out = renderSamples(synth, 256);
         for (float s : out.left)
-            ASSERT_TRUE(std::isfinite(s));
+            ASSERT_TRUE(std::isfinite(s)) << c.rate;
     }
-    EXPECT_EQ(kyv::Synth(96000.f).oversampledRate, 192000.f);
 }
 
 TEST(Synth, VoicesAreSeededAlikeInEveryEngine)

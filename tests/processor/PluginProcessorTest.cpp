@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -375,6 +379,38 @@ TEST(PluginProcessor, SteadyPlayAllocatesNothing)
     for (auto& midi : blocks)
         h.proc->processBlock(h.buffer, midi);
     EXPECT_EQ(counter.count(), 0u);
+}
+
+} // namespace
+
+namespace
+{
+using namespace processor_testing;
+
+TEST(PluginProcessor, ARateNoHostRunsKeepsTheLastGoodOne)
+{
+    const double rates[] = { 0.0, 0.1, -44100.0, std::numeric_limits<double>::quiet_NaN(), 1e300,
+                             std::numeric_limits<double>::infinity() };
+    for (const bool preparedBefore : { true, false })
+        for (const double rate : rates)
+        {
+            SCOPED_TRACE(std::to_string(rate) + (preparedBefore ? " after a good rate" : " as the first rate"));
+            Harness h; // prepared at testRate
+            if (!preparedBefore)
+                h.proc = std::make_unique<orx::OrnivaProcessor>(); // the default is testRate too
+            h.proc->prepareToPlay(rate, testBlock);
+            loadPlainTriangle(*h.proc);
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::noteOn(1, 69, 1.f), 0);
+            const auto out = h.render(0.6, midi);
+            EXPECT_NEAR(measuredFrequency(out, static_cast<size_t>(0.1 * testRate)), 440.0, 440.0 * 0.002);
+
+            // The beat clock counts at 120 BPM against the kept rate.
+            const double before = h.proc->meters.beatPos.load();
+            h.render(static_cast<double>(testBlock) / testRate);
+            // A difference of two running sums near 1.3 beats: exact to their rounding.
+            EXPECT_NEAR(h.proc->meters.beatPos.load() - before, 2.0 * testBlock / testRate, 1e-12);
+        }
 }
 
 } // namespace
