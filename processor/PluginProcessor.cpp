@@ -467,7 +467,11 @@ void OrnivaProcessor::publishMeters(const juce::AudioBuffer<float>& buffer, int 
 float OrnivaProcessor::rawValue(int row) const
 {
     const auto* cell = rawParams[static_cast<size_t>(row)];
-    return cell != nullptr ? cell->load() : 0.f;
+    if (cell == nullptr)
+        return 0.f;
+    // A host may write a non-finite value; the row then plays its default, as the patch rows do.
+    const float value = cell->load();
+    return std::isfinite(value) ? value : defs()[static_cast<size_t>(row)].def;
 }
 
 // ---- parameters and sounds -----------------------------------------------------------------------

@@ -155,7 +155,7 @@ public:
 
 private:
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
-    float rawValue(int row) const; // the row's raw value; 0 when it has no cell
+    float rawValue(int row) const; // the row's raw value; 0 when it has no cell, its default when not finite
     void takeMidiIntake(juce::MidiBuffer& midi);
     void readTempo(int numSamples, double& tempo, double& blockBeat);
     void applyPerformerSettings();

@@ -387,6 +387,37 @@ namespace
 {
 using namespace processor_testing;
 
+// Holds a chord with the arpeggiator on for a second, after set() changed the fresh processor.
+std::vector<float> playArpeggio(const std::function<void(orx::OrnivaProcessor&)>& set)
+{
+    Harness h;
+    loadPlainTriangle(*h.proc);
+    h.proc->setValue("arpon", 1.f);
+    set(*h.proc);
+    juce::MidiBuffer midi;
+    for (int key : { 60, 64, 67 })
+        midi.addEvent(juce::MidiMessage::noteOn(1, key, 1.f), 0);
+    return h.render(1.0, midi);
+}
+
+TEST(PluginProcessor, PerformerRowsPlayTheirDefaultForANonFiniteValue)
+{
+    const auto reference = playArpeggio([](orx::OrnivaProcessor&) {});
+    ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 0.01f);
+    // The float rows: an integer or choice parameter rounds whatever it is given to a whole value.
+    const char* rows[] = { "arpgate", "arpswing", "arpaccent" };
+    for (const char* id : rows)
+    {
+        // As a host writes it: a normalised value straight into the parameter and its listeners.
+        // (An infinite one is clamped to the range's end by the parameter itself.)
+        const auto out = playArpeggio([&](orx::OrnivaProcessor& proc) {
+            proc.apvts.getParameter(id)->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+            ASSERT_TRUE(std::isnan(proc.apvts.getRawParameterValue(id)->load()));
+        });
+        EXPECT_TRUE(out == reference) << id;
+    }
+}
+
 TEST(PluginProcessor, ARateNoHostRunsKeepsTheLastGoodOne)
 {
     const double rates[] = { 0.0, 0.1, -44100.0, std::numeric_limits<double>::quiet_NaN(), 1e300,
