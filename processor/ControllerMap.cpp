@@ -261,8 +261,10 @@ void ControllerMap::read(const juce::File& file)
 void ControllerMap::readRow(const juce::XmlElement& row)
 {
     const auto type = row.getStringAttribute(typeAttr);
-    const int channel = intAttribute(row, channelAttr, 1);
-    const int number = intAttribute(row, numberAttr, 0);
+    // A channel or number out of range lands on the nearest one ("ch" 0 on channel 1, "num" 200
+    // on number 127), so a row a hand or another program wrote a little off still counts.
+    const int channel = std::clamp(intAttribute(row, channelAttr, 1), 1, 16);
+    const int number = std::clamp(intAttribute(row, numberAttr, 0), 0, 127);
 
     int code = target::none;
     if (row.hasAttribute(paramAttr.toString()))
@@ -273,7 +275,8 @@ void ControllerMap::readRow(const juce::XmlElement& row)
     else
         code = intAttribute(row, actionAttr, target::none);
 
-    if (!target::isValid(code) || channel < 1 || channel > 16 || number < 0 || number > 127)
+    // A code outside the target table is skipped: nothing could act on it.
+    if (!target::isValid(code))
         return;
 
     auto& table = type == "note" ? noteMap : type == "cc" ? ccMap : pcMap;

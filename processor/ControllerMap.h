@@ -73,8 +73,9 @@ public:
     // Every entry of the three maps := -1 (last values and the learn state stay as they are).
     void clear();
 
-    // Fills the maps from a controller file; rows that don't name a valid target, channel and
-    // number are skipped. A missing, oversized or unparsable file changes nothing.
+    // Fills the maps from a controller file; rows that don't name a valid target are skipped,
+    // channels and numbers out of range are clamped. A missing, oversized or unparsable file
+    // changes nothing.
     void read(const juce::File& file);
 
     // Writes the maps as the controller file. A file already there that cannot be read is

@@ -587,18 +587,21 @@ TEST_F(BareMap, BadFilesKeepOnlyValidRowsAndAreNeverLost)
           rows("<MAP type=\"cc\" num=\"1\" param=\"nosuch\"/><MAP type=\"cc\" num=\"2\" param=\"Cutoff\"/>"
                "<MAP type=\"cc\" num=\"3\" param=\"\" action=\"3\"/><MAP type=\"cc\" num=\"4\" param=\"cutoff\"/>"),
           { { &ControllerMap::ccMap, at(0, 4), paramCode("cutoff") } }, false },
-        { "out-of-range channels and numbers",
-          rows("<MAP type=\"cc\" ch=\"0\" num=\"1\" action=\"1\"/><MAP type=\"cc\" ch=\"17\" num=\"1\" action=\"1\"/>"
-               "<MAP type=\"cc\" ch=\"-3\" num=\"1\" action=\"1\"/><MAP type=\"cc\" ch=\"1\" num=\"128\" action=\"1\"/>"
-               "<MAP type=\"cc\" ch=\"1\" num=\"200\" action=\"1\"/><MAP type=\"cc\" ch=\"1\" num=\"-1\" action=\"1\"/>"
-               "<MAP type=\"cc\" ch=\"16\" num=\"127\" action=\"1\"/>"),
-          { { &ControllerMap::ccMap, at(15, 127), 1 } }, false },
-        { "huge numbers do not wrap onto valid ones",
+        { "out-of-range channels and numbers land on the nearest one",
+          rows("<MAP type=\"cc\" ch=\"0\" num=\"1\" action=\"1\"/><MAP type=\"cc\" ch=\"17\" num=\"1\" action=\"2\"/>"
+               "<MAP type=\"cc\" ch=\"-3\" num=\"2\" action=\"3\"/><MAP type=\"cc\" ch=\"1\" num=\"128\" action=\"4\"/>"
+               "<MAP type=\"cc\" ch=\"1\" num=\"200\" action=\"5\"/><MAP type=\"cc\" ch=\"1\" num=\"-1\" action=\"6\"/>"
+               "<MAP type=\"cc\" ch=\"16\" num=\"127\" action=\"7\"/>"),
+          { { &ControllerMap::ccMap, at(0, 1), 1 }, { &ControllerMap::ccMap, at(15, 1), 2 },
+            { &ControllerMap::ccMap, at(0, 2), 3 }, { &ControllerMap::ccMap, at(0, 127), 5 },
+            { &ControllerMap::ccMap, at(0, 0), 6 }, { &ControllerMap::ccMap, at(15, 127), 7 } },
+          false },
+        { "huge channels and numbers clamp without wrapping, huge codes are skipped",
           rows("<MAP type=\"cc\" ch=\"4294967297\" num=\"1\" action=\"1\"/>"
-               "<MAP type=\"cc\" ch=\"1\" num=\"4294967296\" action=\"1\"/>"
+               "<MAP type=\"cc\" ch=\"1\" num=\"4294967296\" action=\"2\"/>"
                "<MAP type=\"cc\" ch=\"1\" num=\"2\" action=\"4294967296\"/>"
                "<MAP type=\"cc\" ch=\"1\" num=\"3\" action=\"99999999999999999999999\"/>"),
-          {}, false },
+          { { &ControllerMap::ccMap, at(15, 1), 1 }, { &ControllerMap::ccMap, at(0, 127), 2 } }, false },
         { "a later row for the same source wins",
           rows("<MAP type=\"note\" ch=\"1\" num=\"60\" action=\"1\"/><MAP type=\"note\" ch=\"1\" num=\"60\" action=\"2\"/>"),
           { { &ControllerMap::noteMap, at(0, 60), 2 } }, false },
