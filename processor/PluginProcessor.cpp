@@ -192,12 +192,22 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     readTempo(n, tempo, blockBeat);
     const double beatsPerSample = tempo / 60.0 / sampleRate;
 
-    if (!soundLoading.load())
+    // The patch is taken only when no load ran while it was assembled: a load counts once before
+    // it changes a parameter and once after, so an odd count, or one that moved meanwhile, means
+    // the values may mix two sounds. The engines then keep the patch they have, and a pending
+    // switch waits for the next block, which reads the whole new sound.
+    if (const auto loadsBefore = soundLoads.load(); loadsBefore % 2 == 0 && !soundLoading.load())
     {
         const auto patch = buildPatch(tempo);
-        if (soundChanged.exchange(false))
-            synths.switchEngine();
-        synths.engines[static_cast<size_t>(synths.active)]->patch = patch;
+        const bool changed = soundChanged.exchange(false);
+        if (soundLoads.load() == loadsBefore)
+        {
+            if (changed)
+                synths.switchEngine();
+            synths.engines[static_cast<size_t>(synths.active)]->patch = patch;
+        }
+        else if (changed)
+            soundChanged = true;
     }
 
     applyPerformerSettings();
@@ -550,6 +560,7 @@ void OrnivaProcessor::loadSoundState(const juce::ValueTree& tree)
     if (!tree.hasType(sounddoc::sound))
         return;
 
+    ++soundLoads; // odd while the sound is being applied
     soundLoading = true;
     soundName = tree.getProperty(sounddoc::name, "Untitled").toString();
     soundCategory = tree.getProperty(sounddoc::category, "USER").toString();
@@ -576,6 +587,7 @@ void OrnivaProcessor::loadSoundState(const juce::ValueTree& tree)
 
     soundChanged = true;
     soundLoading = false;
+    ++soundLoads;
 }
 
 void OrnivaProcessor::loadFactory(int index)

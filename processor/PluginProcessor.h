@@ -149,6 +149,9 @@ public:
 
     std::atomic<bool> soundChanged { false };
     std::atomic<bool> soundLoading { false };
+    // Loads begun plus loads finished: odd while a sound is being applied. The audio thread reads
+    // it before and after assembling a patch to know the patch holds one whole sound.
+    std::atomic<juce::uint32> soundLoads { 0 };
 
     // The parameter tree's raw-value cell of each parameter-table row, in row order.
     RawParams rawParams {};

@@ -2,6 +2,7 @@
 #include "support/AllocationCounter.h"
 
 #include "factory/FactoryBank.h"
+#include "factory/PatchCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -442,6 +444,70 @@ TEST(PluginProcessor, ARateNoHostRunsKeepsTheLastGoodOne)
             // A difference of two running sums near 1.3 beats: exact to their rounding.
             EXPECT_NEAR(h.proc->meters.beatPos.load() - before, 2.0 * testBlock / testRate, 1e-12);
         }
+}
+
+} // namespace
+
+namespace
+{
+using namespace processor_testing;
+
+// Every field alike, bit for bit; quick enough to check both engines after every block.
+bool samePatch(const kyv::Patch& a, const kyv::Patch& b)
+{
+    using factory_test::bitsOf;
+#define SAME_FIELD(field) && bitsOf(a.field) == bitsOf(b.field)
+    bool same = true FACTORY_TEST_PATCH_FIELDS(SAME_FIELD);
+#undef SAME_FIELD
+    for (size_t k = 0; k < a.mods.size(); ++k)
+        same = same && a.mods[k].src == b.mods[k].src && a.mods[k].dst == b.mods[k].dst
+               && bitsOf(a.mods[k].amt) == bitsOf(b.mods[k].amt);
+    return same;
+}
+
+// One thread loads two sounds in turn without pause while the audio thread renders: every patch
+// an engine holds after a block must be one whole sound, never a mix of the two. A mixed patch
+// on the engine that goes idle would stay with its notes for their whole tail.
+TEST(PluginProcessor, ALoadDuringABlockNeverGivesAnEngineAMixedPatch)
+{
+    constexpr int loads = 3000;
+    constexpr int renderBlock = 64; // short blocks: many patch assemblies per load
+    Harness h;
+    auto& proc = *h.proc;
+    const int soundA = 0, soundB = 300; // a bass and a pad: most fields differ
+    proc.loadFactory(soundB);
+    const kyv::Patch patchB = proc.buildPatch(120.0);
+    proc.loadFactory(soundA);
+    const kyv::Patch patchA = proc.buildPatch(120.0);
+    ASSERT_FALSE(factory_test::patchDifferences(patchA, patchB).empty());
+    proc.prepareToPlay(testRate, renderBlock); // both engines start on sound A
+
+    std::atomic<bool> loading { true };
+    int mixed = 0, blocks = 0;
+    std::string firstMix;
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, renderBlock);
+        juce::MidiBuffer midi;
+        while (loading.load())
+        {
+            proc.processBlock(buffer, midi);
+            ++blocks;
+            for (const auto& engine : proc.engines().engines)
+                if (!samePatch(engine->patch, patchA) && !samePatch(engine->patch, patchB))
+                {
+                    if (firstMix.empty())
+                        firstMix = factory_test::patchDifferences(engine->patch, patchA);
+                    ++mixed;
+                }
+        }
+    });
+    for (int i = 0; i < loads; ++i)
+        proc.loadFactory(i % 2 == 0 ? soundB : soundA);
+    loading = false;
+    audio.join();
+
+    EXPECT_EQ(mixed, 0) << "first mixed patch, against sound A: " << firstMix;
+    EXPECT_GT(blocks, loads / 10) << "the two threads hardly overlapped";
 }
 
 } // namespace
