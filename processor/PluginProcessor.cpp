@@ -688,20 +688,35 @@ void OrnivaProcessor::timerCallback()
 
 void OrnivaProcessor::commitControllerLearn()
 {
+    // Take in what other instances saved first, so that the learnt target leaves every source
+    // the file gives it, not only the ones this instance knew of.
+    if (learnTarget.load() >= 0 && learnEvent.load() >= 0)
+        controllerMap.merge(controllerFile());
     if (controllerMap.commitLearn(juce::Time::getMillisecondCounter()))
         saveControllerMap();
 }
 
 // ---- controller maps -----------------------------------------------------------------------------
 
-void OrnivaProcessor::saveControllerMap() const { controllerMap.write(controllerFile()); }
+void OrnivaProcessor::saveControllerMap() { controllerMap.save(controllerFile()); }
 juce::String OrnivaProcessor::controlLabel(int code) const { return controllerMap.label(code); }
 juce::StringArray OrnivaProcessor::describeControllerMap() const { return controllerMap.describe(); }
 
+void OrnivaProcessor::forgetController(int code)
+{
+    const auto file = controllerFile();
+    controllerMap.merge(file);
+    controllerMap.forget(code);
+    controllerMap.write(file);
+}
+
 void OrnivaProcessor::clearControllerMap()
 {
+    // Cleared as the file holds it now: the mappings other instances saved go too.
+    const auto file = controllerFile();
+    controllerMap.merge(file);
     controllerMap.clear();
-    saveControllerMap();
+    controllerMap.write(file);
 }
 
 juce::File OrnivaProcessor::controllerFile()

@@ -91,10 +91,13 @@ public:
     static juce::File userFolder();
 
     // Controller maps, on the message thread: the file beside the sound folder (written after
-    // every change) and the texts the editor shows.
-    void saveControllerMap() const;
+    // every change) and the texts the editor shows. Every instance of the plug-in shares the
+    // file, so each change is applied to what the file holds at that moment: saving keeps the
+    // mappings other instances saved and removes only what this one removed.
+    void saveControllerMap();
     static juce::File controllerFile();
-    void clearControllerMap();
+    void forgetController(int code); // every source of the code, here and in the file
+    void clearControllerMap();       // every mapping, here and in the file
     juce::String controlLabel(int code) const;
     juce::StringArray describeControllerMap() const;
 

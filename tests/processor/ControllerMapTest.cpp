@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -495,6 +497,71 @@ TEST_F(ProcessorMap, TheFileLiesBesideTheSoundFolderAndFollowsEveryChange)
     p.clearControllerMap();
     EXPECT_EQ(file.loadFileAsString(), emptyFileText);
     EXPECT_EQ(p.ccMap[at(0, 22)].load(), -1);
+}
+
+// Two instances of the plug-in (two tracks in one host) share the controller file: what one
+// learns, forgets or saves is applied to what the file holds then, so it never removes what the
+// other saved.
+TEST_F(ProcessorMap, TwoInstancesSharingTheFileKeepEachOthersMappings)
+{
+    auto& a = *h.proc;
+    orx::OrnivaProcessor b; // made after the file was removed: both start empty
+    const auto file = orx::OrnivaProcessor::controllerFile();
+
+    const auto learn = [](orx::OrnivaProcessor& p, int code, const juce::MidiMessage& m) {
+        p.learnEvent = -1;
+        p.learnTarget = code;
+        p.learnStartMs = juce::Time::getMillisecondCounter();
+        p.controllerMap.intake(m.getRawData(), m.getRawDataSize());
+        p.timerCallback();
+    };
+    // The file's mappings as "kind channel/number -> code", in file order.
+    const auto fileHolds = [&file] {
+        std::vector<std::string> rows;
+        MapUnderTest reader;
+        reader.map.read(file);
+        const std::pair<const ControllerMap::Table*, const char*> tables[] = {
+            { &reader.map.noteMap, "note" }, { &reader.map.ccMap, "cc" }, { &reader.map.pcMap, "pc" }
+        };
+        for (const auto& [table, kind] : tables)
+            for (int i = 0; i < ControllerMap::size; ++i)
+                if (const int code = (*table)[static_cast<size_t>(i)].load(); code >= 0)
+                    rows.push_back(std::string(kind) + " " + std::to_string(i / 128 + 1) + "/"
+                                   + std::to_string(i % 128) + " -> " + std::to_string(code));
+        return rows;
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> fileHolds;
+    };
+    const Step steps[] = {
+        { "A learns M1 on controller 20", [&] { learn(a, 0, cc(1, 20, 127)); }, { "cc 1/20 -> 0" } },
+        { "B learns M2 on controller 21", [&] { learn(b, 1, cc(1, 21, 127)); }, { "cc 1/20 -> 0", "cc 1/21 -> 1" } },
+        { "B learns M3 on note 60", [&] { learn(b, 2, noteOn(1, 60)); },
+          { "note 1/60 -> 2", "cc 1/20 -> 0", "cc 1/21 -> 1" } },
+        { "A forgets M2, which only B learnt", [&] { a.forgetController(1); }, { "note 1/60 -> 2", "cc 1/20 -> 0" } },
+        { "B's editor forgets M3 in the tables and saves",
+          [&] {
+              b.noteMap[at(0, 60)] = -1;
+              b.saveControllerMap();
+          },
+          { "cc 1/20 -> 0" } },
+        { "B learns M1 on controller 22: it leaves A's source", [&] { learn(b, 0, cc(1, 22, 127)); }, { "cc 1/22 -> 0" } },
+        { "A saves without a change of its own", [&] { a.saveControllerMap(); }, { "cc 1/22 -> 0" } },
+        { "A learns the next sound on program 5", [&] { learn(a, 100, pc(1, 4)); }, { "cc 1/22 -> 0", "pc 1/4 -> 100" } },
+        { "B clears: every mapping goes", [&] { b.clearControllerMap(); }, {} },
+    };
+    for (const Step& step : steps)
+    {
+        step.act();
+        EXPECT_EQ(fileHolds(), step.fileHolds) << step.what;
+    }
+    // Each instance's own tables follow the file once it has saved.
+    EXPECT_EQ(b.ccMap[at(0, 22)].load(), -1);
+    EXPECT_EQ(a.ccMap[at(0, 20)].load(), -1) << "A took in B's learn when it saved";
 }
 
 TEST_F(BareMap, WritesTheFileTextAndReadsItBack)
