@@ -18,7 +18,7 @@ constexpr std::size_t noteListReserve = 128;
 
 float validSampleRate(float rate) noexcept
 {
-    return std::isfinite(rate) && rate > 0.f ? rate : fallbackSampleRate;
+    return Synth::isUsableSampleRate(rate) ? rate : fallbackSampleRate;
 }
 
 bool sounds(const Voice& v) noexcept

@@ -30,8 +30,14 @@ public:
     static constexpr int voiceCount = 16;
     static constexpr int maxBlock = 16;    // output samples per block
 
-    // Builds the engine for an output sample rate; a rate that is not finite and positive counts
-    // as 44100. The second argument is not used. Allocates; call on the preparation path.
+    // The output rates a host can really run. Any other rate (0, not a number, 0.1 Hz, 10 MHz)
+    // would size the effect buffers to nothing or to gigabytes, so the engine refuses it.
+    static constexpr float minSampleRate = 8000.f;
+    static constexpr float maxSampleRate = 768000.f;
+    static bool isUsableSampleRate(double rate) noexcept { return rate >= minSampleRate && rate <= maxSampleRate; }
+
+    // Builds the engine for an output sample rate; a rate that is not usable counts as 44100.
+    // The second argument is not used. Allocates; call on the preparation path.
     explicit Synth(float sampleRate, int unused = 0);
 
     // Renders n output samples into left[0..n-1] and right[0..n-1], overwriting them. Allocates

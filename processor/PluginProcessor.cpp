@@ -150,11 +150,14 @@ void OrnivaProcessor::prepareToPlay(double newSampleRate, int maximumExpectedSam
     kyv::blepTable();
     kyv::waveBank();
 
-    sampleRate = newSampleRate;
+    // A rate no device runs at (0, not a number, 0.1 Hz, 10 MHz) keeps the last good one: the
+    // beat clock divides by it and the engines size their buffers by it.
+    if (kyv::Synth::isUsableSampleRate(newSampleRate))
+        sampleRate = newSampleRate;
     const int scratch = std::max(maximumExpectedSamplesPerBlock, minScratchSamples);
-    synths.prepare(static_cast<float>(newSampleRate), scratch);
+    synths.prepare(static_cast<float>(sampleRate), scratch);
 
-    performer = std::make_unique<Performer>(synths, static_cast<float>(newSampleRate));
+    performer = std::make_unique<Performer>(synths, static_cast<float>(sampleRate));
     performer->intervals.reserve(sounddoc::maxChordIntervals);
 
     filteredMidi.ensureSize(midiReserveBytes);
@@ -190,12 +193,22 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     readTempo(n, tempo, blockBeat);
     const double beatsPerSample = tempo / 60.0 / sampleRate;
 
-    if (!soundLoading.load())
+    // The patch is taken only when no load ran while it was assembled: a load counts once before
+    // it changes a parameter and once after, so an odd count, or one that moved meanwhile, means
+    // the values may mix two sounds. The engines then keep the patch they have, and a pending
+    // switch waits for the next block, which reads the whole new sound.
+    if (const auto loadsBefore = soundLoads.load(); loadsBefore % 2 == 0 && !soundLoading.load())
     {
         const auto patch = buildPatch(tempo);
-        if (soundChanged.exchange(false))
-            synths.switchEngine();
-        synths.engines[static_cast<size_t>(synths.active)]->patch = patch;
+        const bool changed = soundChanged.exchange(false);
+        if (soundLoads.load() == loadsBefore)
+        {
+            if (changed)
+                synths.switchEngine();
+            synths.engines[static_cast<size_t>(synths.active)]->patch = patch;
+        }
+        else if (changed)
+            soundChanged = true;
     }
 
     applyPerformerSettings();
@@ -465,7 +478,11 @@ void OrnivaProcessor::publishMeters(const juce::AudioBuffer<float>& buffer, int 
 float OrnivaProcessor::rawValue(int row) const
 {
     const auto* cell = rawParams[static_cast<size_t>(row)];
-    return cell != nullptr ? cell->load() : 0.f;
+    if (cell == nullptr)
+        return 0.f;
+    // A host may write a non-finite value; the row then plays its default, as the patch rows do.
+    const float value = cell->load();
+    return std::isfinite(value) ? value : defs()[static_cast<size_t>(row)].def;
 }
 
 // ---- parameters and sounds -----------------------------------------------------------------------
@@ -544,6 +561,7 @@ void OrnivaProcessor::loadSoundState(const juce::ValueTree& tree)
     if (!tree.hasType(sounddoc::sound))
         return;
 
+    ++soundLoads; // odd while the sound is being applied
     soundLoading = true;
     soundName = tree.getProperty(sounddoc::name, "Untitled").toString();
     soundCategory = tree.getProperty(sounddoc::category, "USER").toString();
@@ -570,6 +588,7 @@ void OrnivaProcessor::loadSoundState(const juce::ValueTree& tree)
 
     soundChanged = true;
     soundLoading = false;
+    ++soundLoads;
 }
 
 void OrnivaProcessor::loadFactory(int index)
@@ -670,13 +689,17 @@ void OrnivaProcessor::timerCallback()
 
 void OrnivaProcessor::commitControllerLearn()
 {
+    // Take in what other instances saved first, so that the learnt target leaves every source
+    // the file gives it, not only the ones this instance knew of.
+    if (learnTarget.load() >= 0 && learnEvent.load() >= 0)
+        controllerMap.merge(controllerFile());
     if (controllerMap.commitLearn(juce::Time::getMillisecondCounter()))
         saveControllerMap();
 }
 
 // ---- controller maps -----------------------------------------------------------------------------
 
-void OrnivaProcessor::saveControllerMap() const { controllerMap.write(controllerFile()); }
+void OrnivaProcessor::saveControllerMap() { controllerMap.save(controllerFile()); }
 juce::String OrnivaProcessor::controlLabel(int code) const { return controllerMap.label(code); }
 juce::StringArray OrnivaProcessor::describeControllerMap() const { return controllerMap.describe(); }
 
@@ -695,17 +718,19 @@ void OrnivaProcessor::cancelLearn()
 
 void OrnivaProcessor::forgetController(int code)
 {
-    for (auto* table : { &noteMap, &ccMap, &pcMap })
-        for (auto& entry : *table)
-            if (entry.load() == code)
-                entry.exchange(-1);
-    saveControllerMap();
+    const auto file = controllerFile();
+    controllerMap.merge(file);
+    controllerMap.forget(code);
+    controllerMap.write(file);
 }
 
 void OrnivaProcessor::clearControllerMap()
 {
+    // Cleared as the file holds it now: the mappings other instances saved go too.
+    const auto file = controllerFile();
+    controllerMap.merge(file);
     controllerMap.clear();
-    saveControllerMap();
+    controllerMap.write(file);
 }
 
 juce::File OrnivaProcessor::controllerFile()

@@ -91,20 +91,21 @@ public:
     static juce::File userFolder();
 
     // Controller maps, on the message thread: the file beside the sound folder (written after
-    // every change) and the texts the editor shows.
-    void saveControllerMap() const;
+    // every change) and the texts the editor shows. Every instance of the plug-in shares the
+    // file, so each change is applied to what the file holds at that moment: saving keeps the
+    // mappings other instances saved and removes only what this one removed.
+    void saveControllerMap();
     static juce::File controllerFile();
-    void clearControllerMap();
+    void forgetController(int code); // every source of the code, here and in the file
+    void clearControllerMap();       // every mapping, here and in the file
     juce::String controlLabel(int code) const;
     juce::StringArray describeControllerMap() const;
 
     // Learning from the editor, on the message thread. Starting clears the caught event before it
     // names the target, so an event caught for an earlier target is never taken for this one;
-    // cancelling clears the target first. Forgetting removes every binding of the code from the
-    // three maps and writes the file.
+    // cancelling clears the target first.
     void startLearn(int code);
     void cancelLearn();
-    void forgetController(int code);
 
     // The two engines, read-only (the panel and tests look at which one is active).
     const DualSynth& engines() const { return synths; }
@@ -157,13 +158,16 @@ public:
 
     std::atomic<bool> soundChanged { false };
     std::atomic<bool> soundLoading { false };
+    // Loads begun plus loads finished: odd while a sound is being applied. The audio thread reads
+    // it before and after assembling a patch to know the patch holds one whole sound.
+    std::atomic<juce::uint32> soundLoads { 0 };
 
     // The parameter tree's raw-value cell of each parameter-table row, in row order.
     RawParams rawParams {};
 
 private:
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
-    float rawValue(int row) const; // the row's raw value; 0 when it has no cell
+    float rawValue(int row) const; // the row's raw value; 0 when it has no cell, its default when not finite
     void takeMidiIntake(juce::MidiBuffer& midi);
     void readTempo(int numSamples, double& tempo, double& blockBeat);
     void applyPerformerSettings();
