@@ -7,6 +7,7 @@
 #include "processor/ParamTable.h"
 #include "processor/PatchAssembly.h"
 #include "processor/PluginState.h"
+#include "processor/SafeXml.h"
 #include "processor/SoundDocument.h"
 
 #include <algorithm>
@@ -26,8 +27,6 @@ constexpr int midiReserveBytes = 8192;
 constexpr int noteListReserve = 128;
 // How far (in float steps of the normalised value) setValue looks for an exact plain value.
 constexpr int normalisedSearchSteps = 64;
-// A sound file is a few kilobytes; anything far larger is not one of ours and is not read.
-constexpr juce::int64 maxSoundFileBytes = 4 * 1024 * 1024;
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParamDef& row)
 {
@@ -621,20 +620,18 @@ juce::File OrnivaProcessor::userFolder()
     return folder;
 }
 
-void OrnivaProcessor::loadSoundFile(const juce::File& file)
+bool OrnivaProcessor::loadSoundFile(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > maxSoundFileBytes)
-        return;
-    // Parsed from its text: a document can never make the parser open another file.
-    const auto xml = juce::parseXML(file.loadFileAsString());
+    const auto xml = safexml::readFile(file);
     if (xml == nullptr)
-        return;
+        return false;
     const auto tree = juce::ValueTree::fromXml(*xml);
     if (!tree.hasType(sounddoc::sound))
-        return;
+        return false;
     loadSoundState(tree);
     currentFactory = -1;
     currentMemory = -1;
+    return true;
 }
 
 // ---- plug-in state -------------------------------------------------------------------------------

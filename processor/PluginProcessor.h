@@ -87,7 +87,10 @@ public:
     void storeMemory(int slot);
     void recallMemory(int slot); // loads a filled memory and makes it current; else nothing
     void stepSound(int dir);
-    void loadSoundFile(const juce::File& file);
+    // Makes the sound in a sound file the current sound. False, with nothing changed, when the
+    // file is missing, refused as a document (see SafeXml.h) or holds no "SOUND": the editor then
+    // tells the user that the file could not be opened.
+    bool loadSoundFile(const juce::File& file);
     static juce::File userFolder();
 
     // Controller maps, on the message thread: the file beside the sound folder (written after
