@@ -1,5 +1,6 @@
 #include "processor/PluginState.h"
 
+#include "processor/DocumentNumber.h"
 #include "processor/SafeXml.h"
 #include "processor/SoundDocument.h"
 
@@ -71,7 +72,7 @@ MemoryBank readMemories(const juce::ValueTree& document)
     MemoryBank memories;
     for (const auto& child : document.getChildWithName(memoriesElement))
     {
-        const int index = child.getProperty(slot, -1);
+        const int index = docnum::intOr(child.getProperty(slot), -1);
         if (!isMemorySlot(index))
             continue;
         auto& m = memories[static_cast<size_t>(index)];
@@ -83,7 +84,7 @@ MemoryBank readMemories(const juce::ValueTree& document)
 
 int readIndex(const juce::ValueTree& document, const juce::Identifier& property, int highest)
 {
-    const int index = document.getProperty(property, -1);
+    const int index = docnum::intOr(document.getProperty(property), -1);
     return index >= -1 && index <= highest ? index : -1;
 }
 

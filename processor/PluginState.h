@@ -35,11 +35,11 @@ void writeBlob(const juce::ValueTree& document, juce::MemoryBlock& destData);
 // magic number or length, holds text the safe reader refuses (SafeXml.h), or holds another root.
 juce::ValueTree readBlob(const void* data, int sizeInBytes);
 
-// The memories a state document holds: every child of "MEMORIES" whose "slot" is 0..15 (later
-// ones winning), all others empty.
+// The memories a state document holds: every child of "MEMORIES" whose "slot" is a number 0..15
+// (later ones winning), all others empty.
 MemoryBank readMemories(const juce::ValueTree& document);
 
-// An index restored from the document, or -1 when it lies outside -1..highest.
+// An index restored from the document, or -1 when it is not a number or lies outside -1..highest.
 int readIndex(const juce::ValueTree& document, const juce::Identifier& property, int highest);
 
 } // namespace orx::pluginstate

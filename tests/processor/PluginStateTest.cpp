@@ -109,6 +109,7 @@ TEST(PluginState, ReadsMemoriesBySlot)
           <SOUND name="Sixteen" slot="16"/>
           <SOUND name="Minus" slot="-1"/>
           <SOUND name="None"/>
+          <SOUND name="Typo" slot="x"/>
           <OTHER name="Kept" slot="5"/>
         </MEMORIES>
       </ORNIVAX>)");
@@ -223,6 +224,9 @@ TEST(PluginState, BadInputLeavesAWorkingProcessor)
           Expect::IndicesCleared },
         { "indices just outside their ranges",
           [&](Harness& h) { setState(h, wrap("<ORNIVAX memory=\"-2\" factory=\"684\"><MEMORIES/></ORNIVAX>")); },
+          Expect::IndicesCleared },
+        { "indices that are not numbers",
+          [&](Harness& h) { setState(h, wrap("<ORNIVAX memory=\"three\" factory=\"0x10\"><MEMORIES/></ORNIVAX>")); },
           Expect::IndicesCleared },
         { "thirteen bytes whose text is not UTF-8",
           [&](Harness& h) { setState(h, rawBlob(std::string("<a\xf4\x80\x80", 5), 0)); }, Expect::Unchanged },
