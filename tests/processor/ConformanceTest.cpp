@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -430,6 +431,24 @@ TEST(Conformance, SteadyPlayWithChangesAllocatesNothing)
         allocations += counter.count();
     }
     EXPECT_EQ(allocations, 0u);
+}
+
+// The checks above would miss an allocation that the counter cannot see: it sees operator new
+// and the C allocation functions the toolkit's buffers grow with.
+TEST(Conformance, TheAllocationCheckSeesEveryKindOfAllocation)
+{
+    testing_support::AllocationCounter counter;
+    // Through volatile pointers, so the compiler cannot leave out an allocation it can see freed.
+    void* volatile p = std::malloc(16);
+    p = std::realloc(p, 4096);
+    std::free(p);
+    p = std::calloc(4, 4);
+    std::free(p);
+    int* volatile q = new int(3);
+    delete q;
+    juce::MidiBuffer grows;
+    grows.addEvent(juce::MidiMessage::noteOn(1, 60, 1.f), 0);
+    EXPECT_GE(counter.count(), 5u);
 }
 
 // While the message thread holds the step lock (editing steps or the chord), the audio callback
