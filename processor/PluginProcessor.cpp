@@ -23,7 +23,6 @@ constexpr double defaultBpm = 120.0;
 constexpr double minBpm = 20.0;
 constexpr double maxBpm = 400.0;
 constexpr int minScratchSamples = 4096;
-constexpr int midiReserveBytes = 8192;
 constexpr int noteListReserve = 128;
 // How far (in float steps of the normalised value) setValue looks for an exact plain value.
 constexpr int normalisedSearchSteps = 64;
@@ -155,7 +154,7 @@ void OrnivaProcessor::prepareToPlay(double newSampleRate, int maximumExpectedSam
     performer = std::make_unique<Performer>(synths, static_cast<float>(newSampleRate));
     performer->intervals.reserve(sounddoc::maxChordIntervals);
 
-    filteredMidi.ensureSize(midiReserveBytes);
+    blockEvents.prepare();
     scratchRight.assign(static_cast<size_t>(2 * scratch), 0.f);
     sustainedNotes.clear();
     heldNotes.clear();
@@ -181,7 +180,7 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
 
     takeMidiIntake(midi);
     // On-screen keys join after the intake: they are never learned, mapped or swallowed.
-    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+    blockEvents.mergeScreenKeys(keyboardState, n);
 
     double tempo = defaultBpm;
     double blockBeat = beatPos;
@@ -217,8 +216,7 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     int rendered = 0;
-    for (const auto event : midi)
-    {
+    blockEvents.forEach([&](const BlockEvents::Event& event) {
         const int pos = juce::jlimit(0, n, event.samplePosition);
         if (pos > rendered)
         {
@@ -226,7 +224,7 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
             rendered = pos;
         }
         handleEvent(event.data, event.numBytes);
-    }
+    });
     if (rendered < n)
         renderSpan(left, right, rendered, n, tempo, blockBeat, beatsPerSample);
 
@@ -248,30 +246,13 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     publishMeters(buffer, n, blockBeat);
 }
 
-void OrnivaProcessor::takeMidiIntake(juce::MidiBuffer& midi)
+void OrnivaProcessor::takeMidiIntake(const juce::MidiBuffer& midi)
 {
-    filteredMidi.clear();
-    bool anySwallowed = false;
+    blockEvents.clear();
+    // While a learn is pending an event may be caught for it; otherwise a mapped one acts.
     for (const auto event : midi)
-    {
-        // While a learn is pending the event may be caught for it; otherwise a mapped one acts.
-        if (controllerMap.intake(event.data, event.numBytes))
-        {
-            anySwallowed = true;
-            continue;
-        }
-        filteredMidi.addEvent(event.data, event.numBytes, event.samplePosition);
-    }
-    // Copying back (rather than swapping buffers) keeps the storage reserved for filteredMidi
-    // with the processor; the host's buffer already held at least as many events.
-    // Event by event: the toolkit's range copy would drop events at negative positions.
-    if (anySwallowed)
-    {
-        midi.clear();
-        for (const auto event : filteredMidi)
-            midi.addEvent(event.data, event.numBytes, event.samplePosition);
-    }
-    filteredMidi.clear();
+        if (!controllerMap.intake(event.data, event.numBytes))
+            blockEvents.addHostEvent(event);
 }
 
 void OrnivaProcessor::readTempo(int numSamples, double& tempo, double& blockBeat)

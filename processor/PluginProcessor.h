@@ -3,6 +3,7 @@
 #include "engine/Patch.h"
 #include "engine/Performer.h"
 #include "engine/SeqStep.h"
+#include "processor/BlockEvents.h"
 #include "processor/ControllerMap.h"
 #include "processor/DualSynth.h"
 #include "processor/Memories.h"
@@ -159,7 +160,7 @@ public:
 private:
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
     float rawValue(int row) const; // the row's raw value; 0 when it has no cell
-    void takeMidiIntake(juce::MidiBuffer& midi);
+    void takeMidiIntake(const juce::MidiBuffer& midi);
     void readTempo(int numSamples, double& tempo, double& blockBeat);
     void applyPerformerSettings();
     void takeStepsAndChord();
@@ -179,7 +180,7 @@ private:
     bool sustainDown = false;
     std::vector<int> sustainedNotes;
     std::vector<int> heldNotes;
-    juce::MidiBuffer filteredMidi;
+    BlockEvents blockEvents; // the events of the block being played
     std::vector<float> scratchRight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrnivaProcessor)
