@@ -23,7 +23,8 @@ constexpr double defaultBpm = 120.0;
 constexpr double minBpm = 20.0;
 constexpr double maxBpm = 400.0;
 constexpr int minScratchSamples = 4096;
-constexpr int noteListReserve = 128;
+// Keys down at once, held or kept by the pedal: every key of a keyboard.
+constexpr auto maxKeysDown = static_cast<size_t>(kyv::noteLimits::keys);
 // How far (in float steps of the normalised value) setValue looks for an exact plain value.
 constexpr int normalisedSearchSteps = 64;
 
@@ -158,8 +159,8 @@ void OrnivaProcessor::prepareToPlay(double newSampleRate, int maximumExpectedSam
     scratchRight.assign(static_cast<size_t>(2 * scratch), 0.f);
     sustainedNotes.clear();
     heldNotes.clear();
-    sustainedNotes.reserve(noteListReserve);
-    heldNotes.reserve(noteListReserve);
+    sustainedNotes.reserve(maxKeysDown);
+    heldNotes.reserve(maxKeysDown);
     sustainDown = false;
     soundChanged = false;
 
@@ -298,8 +299,11 @@ void OrnivaProcessor::takeStepsAndChord()
     if (!seqLock.tryEnter())
         return;
     std::copy(steps.begin(), steps.end(), performer->steps.begin());
-    if (performer->intervals != chordIntervals)
-        performer->intervals = chordIntervals;
+    // No more than the performer reserved: it plays only that many intervals anyway.
+    const auto chord = chordIntervals.begin();
+    const auto chordEnd = chord + std::min(chordIntervals.size(), static_cast<size_t>(kyv::noteLimits::chordNotes));
+    if (!std::equal(chord, chordEnd, performer->intervals.begin(), performer->intervals.end()))
+        performer->intervals.assign(chord, chordEnd);
     seqLock.exit();
 }
 
@@ -400,6 +404,10 @@ void OrnivaProcessor::handleNoteOn(int key, int velocity)
         removeFirst(sustainedNotes, key);
         performer->keyOff(key);
     }
+    // One keyboard never has more keys down. A stream that does (a key struck again and again
+    // without a release) is not played past that, and its extra releases find nothing held.
+    if (heldNotes.size() + sustainedNotes.size() >= maxKeysDown)
+        return;
     heldNotes.push_back(key);
     performer->keyOn(key, static_cast<float>(velocity) * (1.f / 127.f));
 }
