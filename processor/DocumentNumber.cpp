@@ -1,6 +1,7 @@
 #include "processor/DocumentNumber.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -48,9 +49,18 @@ std::optional<double> number(const juce::var& value)
 {
     if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
         return static_cast<double>(value);
-    if (value.isString() && isDecimalNumber(value.toString()))
-        return value.toString().getDoubleValue();
-    return std::nullopt;
+    if (!value.isString() || !isDecimalNumber(value.toString()))
+        return std::nullopt;
+    // Read with from_chars rather than the toolkit, whose reader overflows an int on a long
+    // exponent: it is exact, ignores the locale, and reports a number a double cannot hold
+    // (which then reads as missing too).
+    const auto text = value.toString().trim().toStdString();
+    const char* first = text.data() + (text.front() == '+' ? 1 : 0);
+    double result = 0.0;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), result);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return result;
 }
 
 float floatOr(const juce::var& value, float fallback)

@@ -13,7 +13,7 @@ namespace orx::docnum
 // The number a value holds: a typed number (an integer, a double or a boolean), or text that is a
 // decimal number as the writer writes one (optional sign, digits with an optional fraction, an
 // optional exponent; white space around it allowed). Nothing for anything else, including hex,
-// "inf" and "nan".
+// "inf", "nan" and a number too large or too small for a double.
 std::optional<double> number(const juce::var& value);
 
 // The value narrowed to float, or fallback when it is not a number or not finite as a float.

@@ -84,6 +84,8 @@ TEST(SoundDocument, ReadsMissingOddAndOutOfRangeValues)
         { R"(<SOUND><PARAMS volume="banana"/></SOUND>)", "volume", 0.5f },
         { R"(<SOUND><PARAMS cutoff=" 8e2 "/></SOUND>)", "cutoff", 800.f },
         { R"(<SOUND><PARAMS cutoff="-.5E1"/></SOUND>)", "cutoff", 20.f }, // a number, snapped
+        { R"(<SOUND><PARAMS cutoff="+1e99999999999999999999"/></SOUND>)", "cutoff", 1200.f }, // too large
+        { R"(<SOUND><PARAMS cutoff="1e-99999999999999999999"/></SOUND>)", "cutoff", 1200.f },
         { R"(<SOUND><PARAMS res="0.7" nosuchid="3"/></SOUND>)", "res", 0.7f },
         { R"(<SOUND><PARAMS res="0.7"/></SOUND>)", "cutoff", 1200.f },       // missing: default
         { R"(<SOUND name="x"/>)", "o2fine", 0.08f },                          // no PARAMS at all
