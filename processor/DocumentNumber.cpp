@@ -82,4 +82,12 @@ int intOr(const juce::var& value, int fallback)
     return static_cast<int>(std::trunc(std::clamp(*n, lowest, highest)));
 }
 
+bool isOn(const juce::var& value)
+{
+    if (const auto n = number(value))
+        return *n != 0.0;
+    const auto text = value.toString().trim();
+    return text.equalsIgnoreCase("true") || text.equalsIgnoreCase("yes");
+}
+
 } // namespace orx::docnum

@@ -22,4 +22,8 @@ float floatOr(const juce::var& value, float fallback);
 // The value truncated toward zero and held within the int range, or fallback when it is not a number.
 int intOr(const juce::var& value, int fallback);
 
+// A switch: a number other than 0, or the text "true" or "yes" in any case, is on; anything else,
+// text that is not a number included, is off.
+bool isOn(const juce::var& value);
+
 } // namespace orx::docnum

@@ -103,8 +103,8 @@ Steps readSteps(const juce::ValueTree& seqTree)
         s.semis = juce::jlimit(-maxStepSemis, maxStepSemis, docnum::intOr(child.getProperty(semis), 0));
         s.vel = docnum::floatOr(child.getProperty(vel), defaults.vel);
         s.gate = docnum::floatOr(child.getProperty(gate), defaults.gate);
-        s.rest = static_cast<bool>(child.getProperty(rest, false));
-        s.tie = static_cast<bool>(child.getProperty(tie, false));
+        s.rest = docnum::isOn(child.getProperty(rest));
+        s.tie = docnum::isOn(child.getProperty(tie));
     }
     return steps;
 }

@@ -138,7 +138,8 @@ TEST(SoundDocument, ReadsSteps)
              <ANY i="5" vel="5"/>
              <STEP i="6" vel="nan" gate="inf"/>
              <STEP i="banana" semis="11"/>
-             <STEP i="7" semis="x" vel="loud" gate="0x1"/>
+             <STEP i="7" semis="x" vel="loud" gate="0x1" rest="99999999999999999999" tie="Yes"/>
+             <STEP i="8" rest="1x" tie="0.0"/>
            </SEQ>)"));
     EXPECT_EQ(steps[3].semis, 7);
     EXPECT_FLOAT_EQ(steps[3].vel, 0.85f);
@@ -149,6 +150,10 @@ TEST(SoundDocument, ReadsSteps)
     EXPECT_EQ(steps[7].semis, 0);
     EXPECT_FLOAT_EQ(steps[7].vel, 0.85f);
     EXPECT_FLOAT_EQ(steps[7].gate, 0.6f);
+    EXPECT_TRUE(steps[7].rest);
+    EXPECT_TRUE(steps[7].tie);
+    EXPECT_FALSE(steps[8].rest);
+    EXPECT_FALSE(steps[8].tie);
     for (size_t i : { 0u, 1u, 63u }) // an index that is not a number overwrites no step
     {
         EXPECT_EQ(steps[i].semis, 0);
