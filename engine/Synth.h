@@ -2,6 +2,7 @@
 
 #include "engine/Decimator.h"
 #include "engine/Effects/EffectChain.h"
+#include "engine/NoteLimits.h"
 #include "engine/Patch.h"
 #include "engine/Voice.h"
 
@@ -44,7 +45,9 @@ public:
     // nothing of its own; n <= 0 writes nothing.
     void render(float* left, float* right, int n) noexcept;
 
-    // Note operations, between render calls. vel is 0..1.
+    // Note operations, between render calls. vel is 0..1. The note lists are reserved for
+    // noteLimits::engineNotes entries and never grow: a note-on while that many keys are held is
+    // ignored, and voice starts past that many in one poly-glide group join no group.
     void noteOn(int key, float vel) noexcept;
     void noteOff(int key) noexcept;
     void releaseAll() noexcept;

@@ -1,5 +1,7 @@
 #include "processor/ControllerMap.h"
 
+#include "processor/SafeXml.h"
+
 #include <algorithm>
 
 namespace orx
@@ -10,9 +12,6 @@ constexpr int statusNoteOff = 0x80;
 constexpr int statusNoteOn = 0x90;
 constexpr int statusController = 0xb0;
 constexpr int statusProgram = 0xc0;
-
-// A full map is a few hundred kilobytes; anything far larger is not one of our files.
-constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 
 // Integers read from the file are held within this, so a huge number stays out of range
 // instead of wrapping onto a valid channel, number or code.
@@ -50,13 +49,10 @@ int intAttribute(const juce::XmlElement& row, const juce::Identifier& name, int 
     return static_cast<int>(negative ? -value : value);
 }
 
-// The file's document element, parsed from its text so that the document can never make the
-// parser open another file; null when the file is missing, oversized or not XML.
+// The file's document element; null when the file is missing, oversized or refused as a document.
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > maxFileBytes)
-        return nullptr;
-    return juce::parseXML(file.loadFileAsString());
+    return safexml::readFile(file);
 }
 
 // Moves a file that holds something but cannot be read out of the way, beside it, before it is

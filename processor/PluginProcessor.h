@@ -3,6 +3,7 @@
 #include "engine/Patch.h"
 #include "engine/Performer.h"
 #include "engine/SeqStep.h"
+#include "processor/BlockEvents.h"
 #include "processor/ControllerMap.h"
 #include "processor/DualSynth.h"
 #include "processor/Memories.h"
@@ -87,7 +88,10 @@ public:
     void storeMemory(int slot);
     void recallMemory(int slot); // loads a filled memory and makes it current; else nothing
     void stepSound(int dir);
-    void loadSoundFile(const juce::File& file);
+    // Makes the sound in a sound file the current sound. False, with nothing changed, when the
+    // file is missing, refused as a document (see SafeXml.h) or holds no "SOUND": the editor then
+    // tells the user that the file could not be opened.
+    bool loadSoundFile(const juce::File& file);
     static juce::File userFolder();
 
     // Controller maps, on the message thread: the file beside the sound folder (written after
@@ -168,7 +172,7 @@ public:
 private:
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
     float rawValue(int row) const; // the row's raw value; 0 when it has no cell, its default when not finite
-    void takeMidiIntake(juce::MidiBuffer& midi);
+    void takeMidiIntake(const juce::MidiBuffer& midi);
     void readTempo(int numSamples, double& tempo, double& blockBeat);
     void applyPerformerSettings();
     void takeStepsAndChord();
@@ -188,7 +192,7 @@ private:
     bool sustainDown = false;
     std::vector<int> sustainedNotes;
     std::vector<int> heldNotes;
-    juce::MidiBuffer filteredMidi;
+    BlockEvents blockEvents; // the events of the block being played
     std::vector<float> scratchRight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrnivaProcessor)

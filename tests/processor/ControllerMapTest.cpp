@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "support/RunsWithin.h"
 #include "support/AllocationCounter.h"
 
 #include "processor/ControllerMap.h"
@@ -657,6 +658,9 @@ TEST_F(BareMap, BadFilesKeepOnlyValidRowsAndAreNeverLost)
         bool keptAside; // the original is moved beside the new file on the next write
     };
     const auto rows = [](const std::string& inner) { return "<CONTROLLER>" + inner + "</CONTROLLER>"; };
+    std::string deepNesting;
+    for (int i = 0; i < 50000; ++i)
+        deepNesting += "<a>";
     const Case cases[] = {
         { "any root, any row tag", "<FOO><BAR type=\"cc\" ch=\"1\" num=\"7\" action=\"3\"/></FOO>",
           { { &ControllerMap::ccMap, at(0, 7), 3 } }, false },
@@ -698,6 +702,13 @@ TEST_F(BareMap, BadFilesKeepOnlyValidRowsAndAreNeverLost)
           rows("<MAP type=\"note\" ch=\"1\" num=\"60\" action=\"1\"/><MAP type=\"note\" ch=\"1\" num=\"60\" action=\"2\"/>"),
           { { &ControllerMap::noteMap, at(0, 60), 2 } }, false },
         { "not XML", "this is not xml <<<", {}, true },
+        { "a processing instruction before text",
+          rows("<?x?>G<MAP type=\"cc\" ch=\"1\" num=\"7\" action=\"3\"/>"),
+          { { &ControllerMap::ccMap, at(0, 7), 3 } }, false },
+        { "nesting 50000 deep", rows(deepNesting), {}, true },
+        { "not UTF-8", rows("<MAP type=\"cc\" ch=\"1\" num=\"7\" action=\"3\" note=\"\xff\"/>"), {}, true },
+        { "a document type", "<!DOCTYPE CONTROLLER>" + rows("<MAP type=\"cc\" ch=\"1\" num=\"7\" action=\"3\"/>"),
+          {}, true },
         { "cut short", "<CONTROLLER><MAP type=\"cc\" ch=\"1\" num=\"7\" act", {}, true },
         { "empty", "", {}, false },
     };
@@ -705,9 +716,9 @@ TEST_F(BareMap, BadFilesKeepOnlyValidRowsAndAreNeverLost)
     for (const auto& c : cases)
     {
         removeControllerFiles();
-        ASSERT_TRUE(file.replaceWithText(c.text));
+        ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
         map.clear();
-        map.read(file);
+        testing_support::runsWithin(std::chrono::seconds(5), c.what, [&] { map.read(file); });
         for (const auto& k : c.kept)
             EXPECT_EQ((map.*k.table)[k.index].load(), k.code) << c.what;
         EXPECT_EQ(mappedCount(), static_cast<int>(c.kept.size())) << c.what;
@@ -715,9 +726,31 @@ TEST_F(BareMap, BadFilesKeepOnlyValidRowsAndAreNeverLost)
         map.write(file);
         const auto aside = file.getSiblingFile("Controlador.xml.unreadable");
         EXPECT_EQ(aside.existsAsFile(), c.keptAside) << c.what;
-        if (c.keptAside)
-            EXPECT_EQ(aside.loadFileAsString(), juce::String(c.text)) << c.what;
+        juce::MemoryBlock kept;
+        if (c.keptAside && aside.loadFileAsData(kept))
+            EXPECT_EQ(std::string(static_cast<const char*>(kept.getData()), kept.getSize()), c.text) << c.what;
     }
+}
+
+// One bad controller file must not keep the plug-in from loading, in any host: it starts at once
+// with an empty map, and the file is kept aside when the map is next written.
+TEST(ControllerFile, AnUnreadableFileLeavesTheProcessorLoadingWithAnEmptyMap)
+{
+    const NoControllerFile noFile;
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    const auto file = orx::OrnivaProcessor::controllerFile();
+    juce::String bad = "<CONTROLLER><MAP type=\"cc\" ch=\"1\" num=\"7\" action=\"3\"/>";
+    bad += juce::String::repeatedString("<a>", 50000);
+    file.replaceWithText(bad);
+
+    std::unique_ptr<orx::OrnivaProcessor> p;
+    testing_support::runsWithin(std::chrono::seconds(20), "construction", [&] { p = std::make_unique<orx::OrnivaProcessor>(); });
+    EXPECT_EQ(p->ccMap[at(0, 7)].load(), -1);
+    EXPECT_TRUE(p->describeControllerMap().isEmpty());
+
+    p->clearControllerMap();
+    EXPECT_EQ(file.getSiblingFile("Controlador.xml.unreadable").loadFileAsString(), bad);
+    EXPECT_EQ(file.loadFileAsString(), emptyFileText);
 }
 
 TEST_F(BareMap, AnOversizedFileIsNotReadAndAnEarlierKeptFileIsNotOverwritten)

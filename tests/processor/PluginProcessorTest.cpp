@@ -383,6 +383,35 @@ TEST(PluginProcessor, SteadyPlayAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
 }
 
+// One keyboard has at most 128 keys down. A key struck again and again without a release counts
+// up to that many times; the note-ons past it are not played, so 128 releases end the note (in
+// mono play the voice sounds for as long as the key is held at all).
+TEST(PluginProcessor, KeysDownAreBoundedByOneKeyboard)
+{
+    struct Case
+    {
+        int releases;
+        bool stillSounds;
+    };
+    for (const Case c : { Case { 127, true }, Case { 128, false } })
+    {
+        Harness h;
+        loadPlainTriangle(*h.proc);
+        h.proc->setValue("mono", 1.f);
+        juce::MidiBuffer strikes;
+        for (int i = 0; i < 200; ++i)
+            strikes.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), i);
+        h.render(0.05, strikes);
+        juce::MidiBuffer releases;
+        for (int i = 0; i < c.releases; ++i)
+            releases.addEvent(juce::MidiMessage::noteOff(1, 60), i);
+        const auto out = h.render(3.0, releases);
+        const auto tail = std::vector<float>(out.end() - 4800, out.end());
+        const float peak = *std::max_element(tail.begin(), tail.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+        EXPECT_EQ(std::abs(peak) > 1e-3f, c.stillSounds) << c.releases << " releases";
+    }
+}
+
 } // namespace
 
 namespace
