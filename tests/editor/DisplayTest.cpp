@@ -15,7 +15,6 @@ class DisplayTest : public ::testing::Test
 protected:
     DisplayTest()
     {
-        testing_support::ensureWindowManagerAtoms();
         display.setSize(340, 222);
         display.clockMs = [this] { return nowMs; };
     }
