@@ -43,8 +43,7 @@ void toggleAdvanced(Panel& p)
 // ADVANCED page.
 void toggleVelocity(Panel& p)
 {
-    if (auto* parameter = p.apvts.getParameter("veltoa"))
-        writeInGesture(parameter, rawValue(p.apvts, "veltoa") > 0.01f ? 0.f : 0.5f);
+    writeInGesture(p.apvts.getParameter("veltoa"), rawValue(p.apvts, "veltoa") > 0.01f ? 0.f : 0.5f);
     p.refreshChips();
 }
 
