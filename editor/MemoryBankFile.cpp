@@ -1,26 +1,10 @@
 #include "editor/MemoryBankFile.h"
 
+#include "processor/SafeXml.h"
 #include "processor/SoundDocument.h"
 
 namespace orx::bankfile
 {
-namespace
-{
-// A bank of 16 sounds is well under a megabyte; anything far larger is not one of ours.
-constexpr juce::int64 maxDocumentBytes = 4 * 1024 * 1024;
-
-// The one way a bank file is read: bounded in size and parsed from its text, so the parser never
-// opens another file. Ours never carry a document type declaration, so one is refused outright.
-std::unique_ptr<juce::XmlElement> readDocument(const juce::File& file)
-{
-    if (!file.existsAsFile() || file.getSize() > maxDocumentBytes)
-        return nullptr;
-    const auto text = file.loadFileAsString();
-    if (text.contains("<!DOCTYPE"))
-        return nullptr;
-    return juce::parseXML(text);
-}
-} // namespace
 
 juce::File target(const juce::File& chosen) { return chosen.withFileExtension(extension); }
 
@@ -47,7 +31,8 @@ bool write(const MemoryBank& memories, const juce::File& file)
 
 std::optional<int> read(const juce::File& file, MemoryBank& memories)
 {
-    const auto xml = readDocument(file);
+    // Bounded in size, nesting and encoding, and never allowed to open another file.
+    const auto xml = safexml::readFile(file);
     if (xml == nullptr)
         return std::nullopt;
     const auto bank = juce::ValueTree::fromXml(*xml);

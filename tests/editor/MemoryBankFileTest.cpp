@@ -39,10 +39,11 @@ class MemoryBankFileTest : public ::testing::Test
 protected:
     void TearDown() override { folder.deleteRecursively(); }
 
-    juce::File file(const juce::String& name, const juce::String& text) const
+    // A file holding exactly these bytes.
+    juce::File file(const juce::String& name, const std::string& bytes) const
     {
         const auto f = folder.getChildFile(name);
-        f.replaceWithText(text);
+        f.replaceWithData(bytes.data(), bytes.size());
         return f;
     }
 
@@ -145,25 +146,34 @@ TEST_F(MemoryBankFileTest, RefusesWhatIsNotABankAndChangesNothing)
 {
     folder.createDirectory();
     const auto secret = file("secret.txt", "SECRET");
-    const auto dtd = file("evil.dtd", "<!ENTITY secret SYSTEM \"" + secret.getFullPathName() + "\">");
+    const auto dtd = file("evil.dtd", ("<!ENTITY secret SYSTEM \"" + secret.getFullPathName() + "\">").toStdString());
     const juce::String oneSound = "<SOUND slot=\"2\" name=\"New\"/>";
 
     const struct
     {
         const char* what;
-        juce::String text;
+        std::string bytes;
         bool counted; // read as a bank (with nothing taken) rather than refused
     } cases[] = {
         { "empty", "", false },
         { "not XML", "just some words", false },
         { "a sound file", "<SOUND name=\"x\" category=\"PAD\" format=\"1\"/>", false },
-        { "a lower-case root", "<memories>" + oneSound + "</memories>", false },
+        { "a lower-case root", ("<memories>" + oneSound + "</memories>").toStdString(), false },
         { "a doctype pulling in a file",
-          "<!DOCTYPE MEMORIES SYSTEM \"" + dtd.getFullPathName() + "\"><MEMORIES><SOUND slot=\"2\" name=\"&secret;\"/></MEMORIES>",
+          ("<!DOCTYPE MEMORIES SYSTEM \"" + dtd.getFullPathName()
+           + "\"><MEMORIES><SOUND slot=\"2\" name=\"&secret;\"/></MEMORIES>")
+              .toStdString(),
           false },
         { "an internal entity reading a file",
-          "<!DOCTYPE MEMORIES [<!ENTITY secret SYSTEM \"" + secret.getFullPathName()
-              + "\">]><MEMORIES><SOUND slot=\"2\" name=\"&secret;\"/></MEMORIES>",
+          ("<!DOCTYPE MEMORIES [<!ENTITY secret SYSTEM \"" + secret.getFullPathName()
+           + "\">]><MEMORIES><SOUND slot=\"2\" name=\"&secret;\"/></MEMORIES>")
+              .toStdString(),
+          false },
+        { "not UTF-8", "<MEMORIES><SOUND slot=\"2\" name=\"\xff\xfe\"/></MEMORIES>", false },
+        { "nested past any bank",
+          ("<MEMORIES>" + oneSound.dropLastCharacters(2) + ">" + juce::String::repeatedString("<a>", 100000)
+           + "</SOUND></MEMORIES>")
+              .toStdString(),
           false },
         { "only bad slots",
           "<MEMORIES><SOUND slot=\"16\" name=\"a\"/><SOUND slot=\"-1\" name=\"b\"/><SOUND name=\"c\"/>"
@@ -174,7 +184,7 @@ TEST_F(MemoryBankFileTest, RefusesWhatIsNotABankAndChangesNothing)
     {
         SCOPED_TRACE(c.what);
         auto memories = filled();
-        const auto taken = bankfile::read(file("in.ornivabank", c.text), memories);
+        const auto taken = bankfile::read(file("in.ornivabank", c.bytes), memories);
         EXPECT_EQ(taken.has_value(), c.counted);
         if (taken.has_value())
             EXPECT_EQ(*taken, 0);
@@ -189,7 +199,7 @@ TEST_F(MemoryBankFileTest, RefusesWhatIsNotABankAndChangesNothing)
     juce::String big = "<MEMORIES>" + oneSound;
     big += juce::String::repeatedString("<!-- padding -->", 300 * 1024);
     big += "</MEMORIES>";
-    EXPECT_FALSE(bankfile::read(file("big.ornivabank", big), memories).has_value());
+    EXPECT_FALSE(bankfile::read(file("big.ornivabank", big.toStdString()), memories).has_value());
     EXPECT_TRUE(same(memories, filled()));
 }
 
@@ -218,7 +228,7 @@ TEST_F(MemoryBankFileTest, ImportReplacesOnlyTheNamedSlots)
         SCOPED_TRACE(c.what);
         auto memories = filled();
         const auto taken =
-            bankfile::read(file("in.ornivabank", juce::String("<MEMORIES>") + c.children + "</MEMORIES>"), memories);
+            bankfile::read(file("in.ornivabank", std::string("<MEMORIES>") + c.children + "</MEMORIES>"), memories);
         ASSERT_TRUE(taken.has_value());
 
         auto expected = filled();
