@@ -101,6 +101,8 @@ public:
     void exportMemories(const juce::File& bank);
     // The text of the controller list for these lines of the controller map.
     static juce::String controllerListMessage(const juce::StringArray& lines);
+    // Loads a sound file as the current sound, or says on the LCD that it could not.
+    void openSoundFile(const juce::File& file);
     // Puts a message on the LCD's status line for 60 refreshes.
     void showMessage(const juce::String& text);
     void repaintMemoryButtons();

@@ -160,7 +160,7 @@ void Panel::browseResult(int result, const juce::Array<juce::File>& files)
     {
         // An id past the list cannot come from the menu it was built with; it loads nothing.
         if (const int entry = result - browseId::firstSoundFile; entry < files.size())
-            proc.loadSoundFile(files[entry]);
+            openSoundFile(files[entry]);
     }
     else if (result == browseId::save)
         dialogs::show(saveDialog(), [safe = juce::Component::SafePointer<Panel>(this)](int answer, auto& dialog) {
@@ -229,6 +229,12 @@ void Panel::repaintMemoryButtons()
             button->repaint();
 }
 
+void Panel::openSoundFile(const juce::File& file)
+{
+    if (!proc.loadSoundFile(file))
+        showMessage(utf8("ARQUIVO DE SOM INVÁLIDO"));
+}
+
 // ---- saving the current sound -----------------------------------------------------------------
 
 std::unique_ptr<juce::AlertWindow> Panel::saveDialog() const
@@ -283,7 +289,7 @@ void Panel::chooserResult(int menuId, const juce::File& result)
         return;
 
     if (menuId == browseId::openFile)
-        proc.loadSoundFile(result);
+        openSoundFile(result);
     else if (menuId == browseId::exportBank)
     {
         // The chooser asked about the name typed; a different file that the extension leads to

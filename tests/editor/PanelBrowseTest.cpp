@@ -356,6 +356,21 @@ TEST_F(PanelBrowseTest, ResultsLoadSoundsAndStartOrCancelLearning)
     EXPECT_EQ(proc.currentFactory, -1);
     EXPECT_EQ(proc.currentMemory, -1);
 
+    // A file that does not load says so and changes nothing.
+    const auto broken = makeFile(soundFolder().getChildFile("Broken.orniva"), "<MEMORIES/>");
+    for (const int id : { 1000, 2002 })
+    {
+        SCOPED_TRACE(id);
+        panel.lcdLearnTicks = 0;
+        if (id == 2002)
+            panel.chooserResult(id, broken);
+        else
+            panel.browseResult(id, { broken });
+        EXPECT_EQ(proc.soundName, "Saved Sound");
+        EXPECT_EQ(panel.lcdLearnText, utf8("ARQUIVO DE SOM INVÁLIDO"));
+        EXPECT_GT(panel.lcdLearnTicks, 0);
+    }
+
     // Dismissed: nothing at all.
     h.repaints();
     panel.browseResult(0, files);
