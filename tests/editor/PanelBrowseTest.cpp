@@ -441,6 +441,7 @@ TEST_F(PanelBrowseTest, ControllerListShowsTheMapOrHowToLearn)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(said(*dialog), "Controlador. " + proc.describeControllerMap().joinIntoString("\n"));
     EXPECT_EQ(buttons(*dialog), juce::StringArray { "OK=0" });
+    EditorHarness::snapshot(*dialog, "browse-controller-list");
 }
 
 TEST_F(PanelBrowseTest, FolderItemOpensTheSoundFolder)
@@ -481,6 +482,7 @@ TEST_F(PanelBrowseTest, SaveDialogOffersTheNameAndTheTwelveCategories)
         EXPECT_EQ(combo->getText(), c.shown);
         EXPECT_EQ(combo->getSelectedItemIndex() >= 0, c.isItem);
         EXPECT_EQ(buttons(*window), (juce::StringArray { "Salvar=1", "Cancelar=0" }));
+        EditorHarness::snapshot(*window, juce::String("browse-save-dialog-") + c.category);
     }
 }
 
@@ -603,6 +605,7 @@ TEST_F(PanelBrowseTest, ExportAsksBeforeReplacingAnotherBank)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(said(*dialog), utf8("Exportar memorias. O arquivo \"x.ornivabank\" já existe. Substituir?"));
     EXPECT_EQ(buttons(*dialog), (juce::StringArray { "Substituir=1", "Cancelar=0" }));
+    EditorHarness::snapshot(*dialog, "browse-replace-bank");
     EXPECT_EQ(other.loadFileAsString(), "keep me");
     EXPECT_FALSE(folder.getChildFile("x.xml").exists());
 
