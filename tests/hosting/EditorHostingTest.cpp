@@ -1,0 +1,200 @@
+// The editor as hosts show it: the built VST3 and LV2 bundles loaded through the toolkit's own
+// plug-in hosting, their editors opened into a window of the host and closed again, many times on
+// one instance, while another thread plays notes through it; and a host resizing the window.
+#include "PluginLoader.h"
+#include "support/PlayingThread.h"
+#include "support/ScreenGrab.h"
+#include "support/VirtualDisplay.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+constexpr int openings = 50;
+constexpr int shownWithinMs = 10000;
+constexpr double panelAspect = 1600.0 / 1090.0;
+
+struct Bundle
+{
+    const char* format;
+    const char* path;
+};
+
+const Bundle bundles[] = { { "VST3", VST3_BUNDLE_PATH }, { "LV2", LV2_BUNDLE_PATH } };
+
+void runMessageLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+// True once the host's window shows the plug-in's panel rather than the host's black fill: most
+// of its pixels are lit (the panel's darkest metal is brighter than the threshold).
+bool showsPanel(const juce::Component& window)
+{
+    const auto pixels = testing_support::grabScreen(window.getScreenBounds());
+    if (!pixels.isValid())
+        return false;
+    int lit = 0, all = 0;
+    for (int y = 0; y < pixels.getHeight(); y += 8)
+        for (int x = 0; x < pixels.getWidth(); x += 8, ++all)
+        {
+            const auto c = pixels.getPixelAt(x, y);
+            lit += juce::jmax(c.getRed(), c.getGreen(), c.getBlue()) > 24 ? 1 : 0;
+        }
+    return all > 0 && lit * 2 > all;
+}
+
+bool waitUntilShown(const juce::Component& window)
+{
+    for (int waited = 0; waited < shownWithinMs; waited += 50)
+    {
+        if (showsPanel(window))
+            return true;
+        runMessageLoop(50);
+    }
+    return false;
+}
+
+// A plug-in instance made from a bundle, its editors opened on the desktop of the virtual display.
+class HostedPlugin : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        testing_support::ensureWindowManagerAtoms();
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    static void TearDownTestSuite() { gui.reset(); }
+
+    void load(const Bundle& bundle)
+    {
+        formats.addDefaultFormats();
+        juce::String error;
+        plugin = renderhost::loadPlugin(formats, juce::File(bundle.path), rate, block, error);
+        ASSERT_NE(plugin, nullptr) << error;
+        ASSERT_TRUE(plugin->hasEditor());
+        plugin->prepareToPlay(rate, block);
+    }
+
+    void TearDown() override
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+        plugin.reset();
+    }
+
+    // Opens the editor into a host window at the top left of the screen.
+    std::unique_ptr<juce::AudioProcessorEditor> openEditor()
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+        if (editor != nullptr)
+        {
+            editor->setTopLeftPosition(0, 0);
+            editor->addToDesktop(0);
+            editor->setVisible(true);
+        }
+        return editor;
+    }
+
+    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+class HostedEditor : public HostedPlugin, public ::testing::WithParamInterface<Bundle>
+{
+protected:
+    void SetUp() override { load(GetParam()); }
+};
+
+TEST_P(HostedEditor, OpensAndClosesManyTimesWhileItPlays)
+{
+    testing_support::PlayingThread playing(*plugin, rate, block);
+    for (int i = 0; i < openings; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        if (i == 0 || i == openings - 1)
+            EXPECT_TRUE(waitUntilShown(*editor)) << "the panel does not show in the host's window";
+        else
+            runMessageLoop(20); // the panel's first frame and a refresh tick or so
+        editor.reset();
+        runMessageLoop(5);
+    }
+    playing.stop();
+    EXPECT_GT(playing.blocks(), 0);
+    EXPECT_EQ(playing.nonFiniteSamples(), 0);
+    EXPECT_GT(playing.peak(), 0.01f) << "the held notes sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundles, HostedEditor, ::testing::ValuesIn(bundles),
+                         [](const auto& info) { return std::string(info.param.format); });
+
+// A host that loads both bundles, one after the other, into its one process: each bundle runs
+// its own copy of the code, so the second must not reach into the first one's.
+TEST_F(HostedPlugin, BothBundlesOpenTheirEditorsInOneHost)
+{
+    for (const auto& bundle : bundles)
+    {
+        SCOPED_TRACE(bundle.format);
+        load(bundle);
+        ASSERT_NE(plugin, nullptr);
+        auto editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(waitUntilShown(*editor));
+        editor.reset();
+        plugin->releaseResources();
+        plugin.reset();
+    }
+}
+
+// A VST3 host asks the plug-in's view which size it may have before it resizes its window. (An
+// LV2 host is not asked back: it sizes its window as it likes and the plug-in fits its editor
+// inside, which the in-process tests cover.)
+TEST_F(HostedPlugin, Vst3HostResizesWithinTheLimitsAtTheAspect)
+{
+    load(bundles[0]);
+    ASSERT_NE(plugin, nullptr);
+    auto editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntilShown(*editor));
+
+    struct Case
+    {
+        int askedWidth, askedHeight;
+        int width, height; // 0: any size at the panel's aspect within the limits
+    };
+    const Case cases[] = {
+        { 3000, 3000, 2400, 1635 }, // too big: the largest size
+        { 400, 300, 800, 545 },     // too small: the smallest size
+        { 2000, 1000, 0, 0 },       // too wide for its height
+        { 1000, 1200, 0, 0 },       // too high for its width
+        { 1200, 817, 1200, 817 },   // a size it may have stays
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.askedWidth) + " x " + juce::String(c.askedHeight));
+        editor->setSize(c.askedWidth, c.askedHeight);
+        runMessageLoop(50);
+        const int w = editor->getWidth(), h = editor->getHeight();
+        if (c.width != 0)
+        {
+            EXPECT_EQ(w, c.width);
+            EXPECT_EQ(h, c.height);
+        }
+        EXPECT_TRUE(w >= 800 && w <= 2400 && h >= 545 && h <= 1635) << w << " x " << h;
+        // Whole pixels: the aspect holds to within one pixel of either side.
+        EXPECT_LE(std::abs(w - h * panelAspect), 1.0 + panelAspect) << w << " x " << h;
+    }
+    EXPECT_TRUE(waitUntilShown(*editor));
+}
+
+} // namespace

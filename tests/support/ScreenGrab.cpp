@@ -1,0 +1,46 @@
+#include "support/ScreenGrab.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace testing_support
+{
+
+juce::Image grabScreen(juce::Rectangle<int> area)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {};
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes rootAttributes {};
+    XGetWindowAttributes(display, root, &rootAttributes);
+    area = area.getIntersection({ rootAttributes.width, rootAttributes.height });
+
+    juce::Image image;
+    if (!area.isEmpty())
+        if (XImage* pixels = XGetImage(display, root, area.getX(), area.getY(), static_cast<unsigned>(area.getWidth()),
+                                       static_cast<unsigned>(area.getHeight()), AllPlanes, ZPixmap))
+        {
+            image = juce::Image(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+            const juce::Image::BitmapData out(image, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                {
+                    const auto rgb = static_cast<juce::uint32>(XGetPixel(pixels, x, y)); // a 24-bit TrueColor screen
+                    out.setPixelColour(x, y, juce::Colour(0xFF000000u | (rgb & 0xFFFFFFu)));
+                }
+            XDestroyImage(pixels);
+        }
+    XCloseDisplay(display);
+    return image;
+}
+
+bool writePng(const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+} // namespace testing_support
