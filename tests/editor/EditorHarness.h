@@ -166,10 +166,13 @@ public:
     RepaintRecorder* recorder = nullptr;
 
 private:
+    // Through the window the component is in: this harness's editor, or another editor that a
+    // test put on the desktop (a host showing the plug-in twice).
     void send(juce::Component& c, juce::Point<float> local, juce::ModifierKeys mods)
     {
-        auto* peer = editor->getPeer();
-        const auto inPeer = editor->getLocalPoint(&c, local);
+        auto* window = c.getTopLevelComponent();
+        auto* peer = window->getPeer();
+        const auto inPeer = window->getLocalPoint(&c, local);
         juce::ModifierKeys::currentModifiers = mods;
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
