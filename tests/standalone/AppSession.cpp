@@ -1,0 +1,177 @@
+#include "AppSession.h"
+
+#include "factory/FactoryBank.h"
+
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace standalone_testing
+{
+namespace
+{
+using namespace std::chrono_literals;
+
+int failureCount = 0;
+
+Window findAppWindowUnder(Display* display, Window parent)
+{
+    Window root = 0, parentOut = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &parentOut, &children, &count) == 0)
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        // The toolkit names its windows in UTF-8, which XFetchName does not read.
+        XTextProperty name {};
+        if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
+        {
+            XWindowAttributes attributes {};
+            const std::string title(reinterpret_cast<const char*>(name.value), name.nitems);
+            if (title == appTitle && XGetWindowAttributes(display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(name.value);
+        }
+        if (found == 0)
+            found = findAppWindowUnder(display, children[i]);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+} // namespace
+
+void check(bool ok, const std::string& what)
+{
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+    std::fflush(stdout);
+    if (!ok)
+        ++failureCount;
+}
+
+int failures() { return failureCount; }
+
+std::string makeHomeFolder()
+{
+    std::string home = (std::filesystem::temp_directory_path() / "orniva-standalone-XXXXXX").string();
+    return mkdtemp(home.data()) != nullptr ? home : std::string();
+}
+
+Window findAppWindow(Display* display) { return findAppWindowUnder(display, DefaultRootWindow(display)); }
+
+WindowArea windowArea(Display* display, Window window)
+{
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes(display, window, &attributes) == 0)
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return { x, y, attributes.width, attributes.height };
+}
+
+AppRun::AppRun(const std::string& app, const std::string& home)
+{
+    child = fork();
+    if (child == 0)
+    {
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_MUSIC_DIR");
+        execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ended = child < 0;
+}
+
+AppRun::~AppRun()
+{
+    if (!hasEnded())
+    {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+}
+
+bool AppRun::hasEnded()
+{
+    if (!ended && waitpid(child, nullptr, WNOHANG) == child)
+        ended = true;
+    return ended;
+}
+
+Window AppRun::waitForWindow(Display* display, std::chrono::seconds timeout)
+{
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < timeout;)
+    {
+        if (hasEnded())
+            return 0;
+        if (const Window window = findAppWindow(display))
+            return window;
+        std::this_thread::sleep_for(100ms);
+    }
+    return 0;
+}
+
+bool AppRun::closeAndWait(Display* display, Window window, std::chrono::seconds timeout)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < timeout;)
+    {
+        int status = 0;
+        if (!ended && waitpid(child, &status, WNOHANG) == child)
+        {
+            ended = true;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+juce::File settingsFile(const std::string& home)
+{
+    return juce::File(home).getChildFile(".config").getChildFile(juce::String(appTitle) + ".settings");
+}
+
+juce::PropertiesFile::Options settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = appTitle;
+    options.filenameSuffix = ".settings";
+    return options;
+}
+
+std::unique_ptr<orx::OrnivaProcessor> savedProcessor(const std::string& home)
+{
+    juce::PropertiesFile settings(settingsFile(home), settingsOptions());
+    juce::MemoryBlock state;
+    if (!state.fromBase64Encoding(settings.getValue("filterState")) || state.getSize() == 0)
+        return nullptr;
+    auto processor = std::make_unique<orx::OrnivaProcessor>();
+    processor->currentFactory = -2; // shows whether the state was read at all
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    return processor;
+}
+
+juce::String factoryName(int index) { return orx::factoryBank()[static_cast<size_t>(index)].name; }
+
+} // namespace standalone_testing
