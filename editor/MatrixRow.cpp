@@ -20,6 +20,5 @@ void MatrixRow::mouseUp(const juce::MouseEvent&) {}
 void MatrixRow::menu(const juce::String&, const juce::StringArray&) {}
 juce::PopupMenu MatrixRow::choiceMenu(const juce::String&, const juce::StringArray&) const { return {}; }
 void MatrixRow::choose(const juce::String&, int) {}
-void MatrixRow::refresh() {}
 
 } // namespace orx

@@ -9,6 +9,5 @@ StepGrid::StepGrid(OrnivaProcessor& proc) : processor(proc) {}
 
 void StepGrid::mouseDown(const juce::MouseEvent&) {}
 void StepGrid::mouseDrag(const juce::MouseEvent&) {}
-void StepGrid::refresh() {}
 
 } // namespace orx
