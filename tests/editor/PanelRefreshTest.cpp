@@ -17,6 +17,9 @@ using orx::Chip;
 class PanelRefreshTest : public ::testing::Test
 {
 protected:
+    // Every parameter at its default: no effect lights a scope badge unless a test turns it on.
+    PanelRefreshTest() { proc.loadSoundState(juce::ValueTree("SOUND")); }
+
     // Ticks once and tells whether anything inside c asked for a repaint.
     bool tickRepaints(const juce::Component& c)
     {
@@ -238,6 +241,16 @@ protected:
 
     const orx::ModuleInfo& filterModule() const { return panel.modules[filterIndex]; }
 
+    // Ticks once and tells whether the cutoff knob or the FILTER module's header asked for a
+    // repaint (the scope beside it animates on its own while voices sound).
+    bool tickRepaintsHighlight()
+    {
+        h.repaints();
+        h.tick();
+        const auto areas = h.repaints();
+        return !h.repaintsOf(cutoff->slider, areas).isEmpty() || areas.containsRectangle(orx::L::filter.expanded(16));
+    }
+
     orx::ModuleInfo* filter = nullptr;
     size_t filterIndex = 0;
     orx::Knob* cutoff = nullptr;
@@ -288,9 +301,9 @@ TEST_F(LiveModulationTest, RepaintsTheKnobAndModuleOnlyWhenTheHighlightChanges)
     // The header's glow reaches 16 beyond the module.
     EXPECT_TRUE(areas.containsRectangle(orx::L::filter.expanded(16)));
 
-    EXPECT_FALSE(tickRepaints(panel));
+    EXPECT_FALSE(tickRepaintsHighlight());
     proc.meters.display[9] = 1.001f; // moves the live value by less than the threshold
-    EXPECT_FALSE(tickRepaints(panel));
+    EXPECT_FALSE(tickRepaintsHighlight());
 
     setMeters(0, { { 9, 1.f } }); // no voice sounds: everything goes dark
     h.repaints();
@@ -301,7 +314,7 @@ TEST_F(LiveModulationTest, RepaintsTheKnobAndModuleOnlyWhenTheHighlightChanges)
     EXPECT_EQ(filterModule().neonSource, "");
     EXPECT_FALSE(h.repaintsOf(cutoff->slider, areas).isEmpty());
     EXPECT_TRUE(areas.containsRectangle(orx::L::filter.expanded(16)));
-    EXPECT_FALSE(tickRepaints(panel));
+    EXPECT_FALSE(tickRepaintsHighlight());
 }
 
 TEST_F(LiveModulationTest, SourcesWithoutAMatrixSlot)
