@@ -131,11 +131,13 @@ juce::String sourceName(juce::Colour colour)
     return "ENV";
 }
 
-// Visible up to the panel: knobs of the hidden ADVANCED page never light.
+// Visible on the panel, it and every parent up to it: knobs of the hidden ADVANCED page never
+// light. (Component::isShowing would also ask the window system whether the window is
+// minimised, a round trip to the display on every tick.)
 bool shownInPanel(const juce::Component& c, const juce::Component& panel)
 {
-    for (auto* p = &c; p != nullptr && p != &panel; p = p->getParentComponent())
-        if (!p->isVisible())
+    for (auto* p = &c; p != &panel; p = p->getParentComponent())
+        if (p == nullptr || !p->isVisible())
             return false;
     return true;
 }
@@ -518,7 +520,7 @@ void Panel::blinkMemories()
 
 void Panel::followSaveAndMemory()
 {
-    if (saveBtn.isShowing())
+    if (shownInPanel(saveBtn, *this))
         saveBtn.setLit(proc.saveArmed);
     if (proc.currentMemory != lastMemory)
     {
