@@ -16,8 +16,6 @@ using editor_testing::EditorHarness;
 class PanelLcdTest : public ::testing::Test
 {
 protected:
-    PanelLcdTest() { panel_parts::onPanel(panel, panel.lcd, { 428, 26, 826, 58 }); }
-
     // Runs n updates and expects each to leave this status line.
     void expectStatusFor(int n, const juce::String& status, bool highlight = true)
     {
@@ -102,7 +100,8 @@ TEST_F(PanelLcdTest, HeldKnobShowsItsValueWhileHeldAndTwentyNineUpdatesAfterRele
     EXPECT_FALSE(panel.lcd.highlight);
 
     proc.setValue("cutoff", 1200.f);
-    auto* knob = panel_parts::knobAt(panel, "cutoff", { 865, 184, 98, 106 });
+    auto* knob = panel_parts::knobOf(panel, "cutoff");
+    ASSERT_NE(knob, nullptr);
     const auto centre = knob->slider.getLocalBounds().toFloat().getCentre();
     h.down(knob->slider, centre);
     ASSERT_TRUE(knob->slider.isMouseButtonDown());
@@ -166,7 +165,6 @@ TEST_F(PanelLcdTest, LearnPromptsNameTheirTargets)
 
 TEST_F(PanelLcdTest, LearnedControllerShowsSixtyUpdatesAndRepaintsTheMemories)
 {
-    panel_parts::memoryButtons(panel);
     proc.startLearn(cutoffCode());
     panel_parts::playBlock(proc, juce::MidiMessage::controllerEvent(1, 74, 64));
     proc.timerCallback(); // commits the learn

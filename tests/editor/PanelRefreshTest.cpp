@@ -45,20 +45,6 @@ protected:
         proc.setValue(("m" + n + "amt").toRawUTF8(), amt);
     }
 
-    // The panel's chip, or one made in its place with a size of its own (repaints of an empty
-    // component ask for nothing).
-    Chip* chipOr(orx::Chip*& member, const char* label)
-    {
-        if (member == nullptr)
-        {
-            member = panel.action(label, {});
-            member->setBounds(20, 20 + 30 * made++, 80, 25);
-        }
-        return member;
-    }
-
-    int made = 0;
-
     EditorHarness h;
     orx::Panel& panel = h.panel();
     orx::OrnivaProcessor& proc = *h.proc;
@@ -68,14 +54,10 @@ protected:
 
 TEST_F(PanelRefreshTest, OscillatorSlotsRebindOncePerModeChange)
 {
-    if (panel.osc1Slots[0] == nullptr)
-    {
-        for (auto& slot : panel.osc1Slots)
-            slot = panel.knob("o1lvl", "", 44.f);
-        for (auto& slot : panel.osc2Slots)
-            slot = panel.knob("o2lvl", "", 34.f);
-        panel.updateOscSlots();
-    }
+    for (auto* slot : panel.osc1Slots)
+        ASSERT_NE(slot, nullptr);
+    for (auto* slot : panel.osc2Slots)
+        ASSERT_NE(slot, nullptr);
     struct Case
     {
         const char* modeId;
@@ -129,17 +111,23 @@ TEST_F(PanelRefreshTest, OscillatorSlotsRebindOncePerModeChange)
 
 TEST_F(PanelRefreshTest, ChipsLightFromTheirParameters)
 {
-    auto* poly = chipOr(panel.polyChip, "POLY");
-    auto* mono = chipOr(panel.monoChip, "MONO");
-    auto* arp = chipOr(panel.arpChip, "ARP");
-    auto* seq = chipOr(panel.seqChip, "SEQ 64");
-    auto* velocity = chipOr(panel.velocityChip, "VELOCITY");
-    auto* chorus1 = chipOr(panel.chorus1Chip, "CHORUS I");
-    auto* chorus2 = chipOr(panel.chorus2Chip, "CHORUS II");
-    auto* sync = panel.syncChip != nullptr ? panel.syncChip : panel.toggle("sync", "SYNC");
-    auto* ftype = panel.ftypeChips != nullptr ? panel.ftypeChips
-                                              : panel.choice("ftype", { "LADDER", "JUPITER", "JUNO", "LP", "HP", "BP" }, 0);
-    auto* delay = panel.menuChip("dlytime", "DELAY ");
+    auto* poly = panel.polyChip;
+    auto* mono = panel.monoChip;
+    auto* arp = panel.arpChip;
+    auto* seq = panel.seqChip;
+    auto* velocity = panel.velocityChip;
+    auto* chorus1 = panel.chorus1Chip;
+    auto* chorus2 = panel.chorus2Chip;
+    auto* sync = panel.syncChip;
+    for (auto* chip : { poly, mono, arp, seq, velocity, chorus1, chorus2, sync })
+        ASSERT_NE(chip, nullptr);
+    auto* ftype = panel.ftypeChips;
+    ASSERT_NE(ftype, nullptr);
+    orx::MenuChip* delay = nullptr;
+    for (auto* chip : panel.menuChips)
+        if (chip->paramId == "dlytime")
+            delay = chip;
+    ASSERT_NE(delay, nullptr);
 
     struct Case
     {
@@ -180,12 +168,12 @@ TEST_F(PanelRefreshTest, ChipsLightFromTheirParameters)
 
 TEST_F(PanelRefreshTest, LearnChipAndChordLabelFollowTheCapture)
 {
-    auto* learn = chipOr(panel.learnChip, "LEARN");
+    // The ADVANCED page's chip and label, or stand-ins on the panel where the page has none.
+    if (panel.learnChip == nullptr)
+        panel.learnChip = panel.action("LEARN", {});
+    auto* learn = panel.learnChip;
     if (panel.chordLabel == nullptr)
-    {
         panel.chordLabel = std::make_unique<juce::Label>();
-        panel_parts::onPanel(panel, *panel.chordLabel, { 1214, 474, 276, 36 });
-    }
     proc.chordCapture = true;
     h.tick();
     EXPECT_TRUE(learn->lit);
@@ -226,17 +214,22 @@ class LiveModulationTest : public PanelRefreshTest
 protected:
     LiveModulationTest()
     {
-        filter = &panel.module("FILTER", orx::L::filter, orx::col::ledFilt);
-        cutoff = panel_parts::knobAt(panel, "cutoff", { 865, 184, 98, 106 });
-        res = panel_parts::knobAt(panel, "res", { 963, 172, 63, 74 });
-        filter->controls.add(cutoff);
-        filter->controls.add(res);
-        filterIndex = panel.modules.size() - 1;
+        filterIndex = panel_parts::moduleIndex(panel, "FILTER");
+        cutoff = panel_parts::knobOf(panel, "cutoff");
+        res = panel_parts::knobOf(panel, "res");
         proc.setValue("cutoff", 1200.f);
         proc.setValue("lfo1filt", 0.f);
         for (int slot = 1; slot <= 8; ++slot)
             setSlot(slot, 0, 0, 0.f);
         proc.meters.modWheel = 0.f;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_LT(filterIndex, panel.modules.size());
+        ASSERT_NE(cutoff, nullptr);
+        ASSERT_NE(res, nullptr);
+        ASSERT_TRUE(filterModule().controls.contains(cutoff));
     }
 
     const orx::ModuleInfo& filterModule() const { return panel.modules[filterIndex]; }
@@ -251,7 +244,6 @@ protected:
         return !h.repaintsOf(cutoff->slider, areas).isEmpty() || areas.containsRectangle(orx::L::filter.expanded(16));
     }
 
-    orx::ModuleInfo* filter = nullptr;
     size_t filterIndex = 0;
     orx::Knob* cutoff = nullptr;
     orx::Knob* res = nullptr;
@@ -383,8 +375,8 @@ TEST_F(LiveModulationTest, KnobsOfAHiddenPageNeverLight)
 
 TEST_F(LiveModulationTest, LfoModuleReadsOnWhileItsLfoIsInUse)
 {
-    panel.module("LFO 1", orx::L::lfo, orx::col::neonLfo);
-    const size_t lfo = panel.modules.size() - 1;
+    const size_t lfo = panel_parts::moduleIndex(panel, "LFO 1");
+    ASSERT_LT(lfo, panel.modules.size());
     setSlot(4, 1, 0, 0.5f); // LFO 1 as a source, whatever its destination
     setMeters(1);
     h.tick();
@@ -405,7 +397,6 @@ TEST_F(LiveModulationTest, LfoModuleReadsOnWhileItsLfoIsInUse)
 
 TEST_F(PanelRefreshTest, ScopeAnimatesWhileBadgesShowAndRepaintsOnceAfterTheLevelDecays)
 {
-    panel_parts::onPanel(panel, panel.display, orx::L::disp);
     setMeters(0);
     proc.meters.peak = 0.f;
     h.tick();
@@ -476,7 +467,6 @@ TEST_F(PanelRefreshTest, ScopeBadgesFollowTheirOrder)
 
 TEST_F(PanelRefreshTest, ScopeTakesTheEffectiveCutoffWhenASettingMoves)
 {
-    panel_parts::onPanel(panel, panel.display, orx::L::disp);
     proc.meters.performerFlag = false;
     proc.setValue("lfo1filt", 2.f);
     proc.setValue("cutoff", 1000.f);
@@ -509,7 +499,6 @@ TEST_F(PanelRefreshTest, ScopeTakesTheEffectiveCutoffWhenASettingMoves)
 
 TEST_F(PanelRefreshTest, KeysMirrorTheNotesOfEveryChannel)
 {
-    panel_parts::onPanel(panel, panel.keys, { 222, 834, 1326, 220 });
     h.tick();
     proc.keyboardState.noteOn(5, 60, 1.f);
     proc.keyboardState.noteOn(1, 64, 1.f);
@@ -525,8 +514,6 @@ TEST_F(PanelRefreshTest, KeysMirrorTheNotesOfEveryChannel)
 
 TEST_F(PanelRefreshTest, WheelsFollowIncomingMidiUnlessHeld)
 {
-    panel_parts::onPanel(panel, panel.modWheel, { 147, 894, 40, 168 });
-    panel_parts::onPanel(panel, panel.pitchWheel, { 89, 894, 40, 168 });
     proc.meters.modWheel = 0.5f;
     proc.meters.pitchBend = -1.f;
     h.repaints();
@@ -553,8 +540,6 @@ TEST_F(PanelRefreshTest, WheelsFollowIncomingMidiUnlessHeld)
 
 TEST_F(PanelRefreshTest, MemoriesBlinkEverySixteenTicksWhileSaveIsArmed)
 {
-    panel_parts::memoryButtons(panel);
-    panel_parts::onPanel(panel, panel.saveBtn, { 946, 546, 96, 34 });
     h.tick(8 - panel.ticks % 8); // to a multiple of eight
     auto& m1 = *panel.memButtons[0];
 
@@ -597,7 +582,6 @@ TEST_F(PanelRefreshTest, MemoriesBlinkEverySixteenTicksWhileSaveIsArmed)
 
 TEST_F(PanelRefreshTest, MemoriesRepaintWhenTheCurrentMemoryChanges)
 {
-    panel_parts::memoryButtons(panel);
     h.tick();
     EXPECT_FALSE(tickRepaints(*panel.memButtons[7]));
     proc.currentMemory = 7;
@@ -612,7 +596,7 @@ TEST_F(PanelRefreshTest, MemoriesRepaintWhenTheCurrentMemoryChanges)
 
 TEST_F(PanelRefreshTest, PageRowsAndGridRefreshOnlyWhileThePageShows)
 {
-    if (panel.page == nullptr)
+    if (panel.page == nullptr) // a stand-in for the ADVANCED page where the panel has none
     {
         panel.page = std::make_unique<juce::Component>();
         panel.addChildComponent(*panel.page);
@@ -625,8 +609,8 @@ TEST_F(PanelRefreshTest, PageRowsAndGridRefreshOnlyWhileThePageShows)
         panel.stepGrid->setBounds(108, 506, 1300, 144);
         panel.grid = panel.stepGrid.get();
     }
-    auto* front = panel.frontRows.isEmpty() ? panel.frontRows.add(new orx::MatrixRow(proc, 0)) : panel.frontRows[0];
-    panel_parts::onPanel(panel, *front, { 1232, 384, 272, 25 });
+    ASSERT_FALSE(panel.frontRows.isEmpty());
+    auto* front = panel.frontRows[0];
     auto* row = panel.advRows[0];
     auto* grid = panel.stepGrid.get();
     panel.page->setVisible(false);
@@ -660,12 +644,6 @@ TEST_F(PanelRefreshTest, PageRowsAndGridRefreshOnlyWhileThePageShows)
 
 TEST_F(PanelRefreshTest, AnUnchangedStateRepaintsNothingForAHundredTicks)
 {
-    panel_parts::memoryButtons(panel);
-    panel_parts::onPanel(panel, panel.lcd, orx::L::lcd);
-    panel_parts::onPanel(panel, panel.display, orx::L::disp);
-    panel_parts::onPanel(panel, panel.keys, { 222, 834, 1326, 220 });
-    panel_parts::onPanel(panel, panel.saveBtn, { 946, 546, 96, 34 });
-    panel_parts::knobAt(panel, "cutoff", { 865, 184, 98, 106 });
     proc.keyboardState.noteOn(1, 48, 1.f);
     proc.meters.modWheel = 0.3f;
     h.tick(2);

@@ -29,8 +29,8 @@ protected:
 
 TEST_F(WidgetRefreshTest, MatrixRowRepaintsWhenItsSlotChanges)
 {
-    orx::MatrixRow row(proc, 2); // slot 3
-    panel_parts::onPanel(panel, row, { 1232, 384, 272, 25 });
+    ASSERT_EQ(panel.frontRows.size(), 4);
+    auto& row = *panel.frontRows[2]; // slot 3
     proc.setValue("m3src", 0.f);
     proc.setValue("m3dst", 0.f);
     proc.setValue("m3amt", 0.5f);
@@ -57,13 +57,14 @@ TEST_F(WidgetRefreshTest, MatrixRowRepaintsWhenItsSlotChanges)
     }
     EXPECT_EQ(row.lastSrc, 4);
     EXPECT_EQ(row.lastDst, 9);
-    panel.removeChildComponent(&row);
 }
 
 TEST_F(WidgetRefreshTest, StepGridRepaintsWhenWhatItShowsChanges)
 {
+    // A grid of its own on the panel: the ADVANCED page's grid repaints nothing while it hides.
     orx::StepGrid grid(proc);
-    panel_parts::onPanel(panel, grid, { 190, 608, 1300, 144 });
+    panel.addAndMakeVisible(grid);
+    grid.setBounds(190, 608, 1300, 144);
     {
         const juce::SpinLock::ScopedLockType lock(proc.seqLock);
         proc.steps.fill({});
