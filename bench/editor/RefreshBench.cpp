@@ -4,7 +4,6 @@
 #include "editor/Panel.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
-#include "support/VirtualDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +38,6 @@ struct OpenEditor
 {
     OpenEditor()
     {
-        testing_support::ensureWindowManagerAtoms();
         proc->prepareToPlay(48000.0, 512);
         editor.reset(dynamic_cast<orx::OrnivaEditor*>(proc->createEditor()));
         editor->panel->stopTimer();
