@@ -161,7 +161,8 @@ juce::String chordText(const std::vector<int>& intervals)
 
 // ---- scope --------------------------------------------------------------------------------------
 
-bool lfoAudible(const kyv::Patch& p)
+// LFO 1 or 2 shapes the sound: on the cutoff, tempo-synced, or through a live matrix slot.
+bool usesLfo(const kyv::Patch& p)
 {
     if (p.lfo1filt > 0.001f || p.lfo1sync > 0 || p.lfo2sync > 0)
         return true;
@@ -403,7 +404,7 @@ void Panel::feedScope()
     const bool active = voices > 0 || peak > 0.002f;
     if (meters.performerFlag.load())
         badges.add({ "ARP", col::accent });
-    if (active && lfoAudible(p))
+    if (active && usesLfo(p))
         badges.add({ "LFO", col::neonLfo });
     if (active && meters.modWheel.load() > 0.02f)
         badges.add({ "WHEEL", col::neonWheel });
