@@ -113,7 +113,8 @@ TEST_F(ChoiceChipsTest, EqualWidthRowSharesTheWidthWithFourUnitGaps)
         row->chipHeight = c.chipHeight;
         row->setBounds(0, 0, c.width, 60);
         for (int k = 0; k < c.chips; ++k)
-            EXPECT_EQ(row->chips[k]->getBounds(), juce::Rectangle<int>(c.xs[static_cast<size_t>(k)], 0, c.chipWidth, c.chipHeight))
+            EXPECT_EQ(row->chips[k]->getBounds(),
+                      juce::Rectangle<int>(c.xs[static_cast<size_t>(k)], 0, c.chipWidth, c.chipHeight))
                 << "chip " << k;
     }
 }

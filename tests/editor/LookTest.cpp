@@ -113,7 +113,8 @@ TEST_F(LookTest, TexturesDecodeOnceAtTheirSizes)
 
 // Paints the area with tile() into a fresh image of the given size; each area is tiled by its own
 // call, as neighbouring plates of the panel are.
-juce::Image tiled(const juce::Image& texture, int width, int height, std::initializer_list<juce::Rectangle<float>> areas)
+juce::Image tiled(const juce::Image& texture, int width, int height,
+                  std::initializer_list<juce::Rectangle<float>> areas)
 {
     juce::Image out(juce::Image::ARGB, width, height, true);
     juce::Graphics g(out);

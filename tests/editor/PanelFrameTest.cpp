@@ -254,7 +254,8 @@ TEST_F(PanelFrameTest, FactoryControlsSnapshot)
     juce::Array<orx::Knob*> row {p.knob("o1lvl", "LEVEL", 38.f), p.knob("o1shape", "WAVE", 38.f),
                                  p.knob("pwm", "PWM", 38.f)};
     orx::Panel::placeKnobRow(row, area.getX(), area.getWidth(), area.getY() + 40);
-    p.choice("o1mode", {"ANALOG", "SUPERSAW", "FM", "WAVETABLE"}, 0)->setBounds(area.getX(), area.getY(), area.getWidth(), 55);
+    p.choice("o1mode", {"ANALOG", "SUPERSAW", "FM", "WAVETABLE"}, 0)
+        ->setBounds(area.getX(), area.getY(), area.getWidth(), 55);
     p.toggle("chordon", "CHORD")->setBounds(area.getX(), area.getBottom() - 25, 70, 25);
     p.menuChip("dlytime", "DELAY ")->setBounds(area.getX() + 80, area.getBottom() - 25, 110, 25);
     const auto file = EditorHarness::snapshot(p, "panel-factories", 0.5f);
