@@ -193,10 +193,10 @@ TEST(EditorWindowTest, LookCachesLiveAsLongAsAnyEditor)
     EXPECT_EQ(texturesHeld(), nullptr);
     EXPECT_TRUE(orx::knobBodyCache().empty());
 
-    // A new editor makes them again when it first paints.
+    // A new editor makes them again on first use: measuring text as its panel is built, or
+    // painting.
     std::unique_ptr<orx::OrnivaEditor> third(dynamic_cast<orx::OrnivaEditor*>(h.proc->createEditor()));
     EXPECT_EQ(KnobBodyCacheUser::count(), 1);
-    EXPECT_EQ(fontsHeld(), nullptr);
     third->panel->stopTimer();
     third->panel->action("PAINTED", {})->setBounds(100, 100, 80, 25);
     EditorHarness::snapshot(*third, "editor-third", 0.5f);
