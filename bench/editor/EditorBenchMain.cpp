@@ -1,16 +1,14 @@
-// The editor benchmarks' main: the toolkit's GUI side must be up, on this thread, before any
-// editor is made, and the virtual display needs the window manager's atoms before the first
-// window goes on its desktop.
+// The editor benchmarks run on the virtual display like the editor tests: the toolkit's GUI is
+// started once, and the window-manager atoms the display lacks are made first.
 #include "support/VirtualDisplay.h"
 
-#include <juce_events/juce_events.h>
-
 #include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 int main(int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     testing_support::ensureWindowManagerAtoms();
+    const juce::ScopedJuceInitialiser_GUI gui;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
