@@ -140,8 +140,6 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     b.subWave = oscWave(2.f, 0.f);
     b.fmIndex1 = std::max(0.f, p.fm1index + modSums[moddst::fmIndex]);
     b.fmIndex2 = std::max(0.f, p.fm2index + modSums[moddst::fmIndex]);
-    b.wtPos1 = std::clamp(p.wt1pos + modSums[moddst::wtPosition], 0.f, 1.f);
-    b.wtPos2 = std::clamp(p.wt2pos + modSums[moddst::wtPosition], 0.f, 1.f);
     b.noiseLevel = std::clamp(p.noise + modSums[moddst::noise], 0.f, 1.f);
     const float level2 = std::clamp(p.o2lvl + modSums[moddst::osc2Level], 0.f, 1.f);
     b.plainLevel2 = (1.f - p.ring) * level2;
@@ -150,6 +148,10 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     b.feedbackGain = 1.5f * p.feedback;
     b.mode1 = p.supersaw ? oscmode::superSaw : p.o1mode;
     b.mode2 = p.o2mode;
+    if (b.mode1 == oscmode::wavetable)
+        b.wtFrames1 = WtFrames::of(p.wt1table, std::clamp(p.wt1pos + modSums[moddst::wtPosition], 0.f, 1.f));
+    if (b.mode2 == oscmode::wavetable)
+        b.wtFrames2 = WtFrames::of(p.wt2table, std::clamp(p.wt2pos + modSums[moddst::wtPosition], 0.f, 1.f));
 
     b.resonance = std::clamp(p.res + modSums[moddst::resonance], 0.f, 1.f);
     const float drive = std::clamp(p.drive + modSums[moddst::drive], 0.f, 1.f);
@@ -183,7 +185,7 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     case oscmode::wavetable:
     {
         const float before = wt1.phase;
-        o1 = wt1.tick(inc1x, p.wt1table, b.wtPos1);
+        o1 = wt1.tick(inc1x, b.wtFrames1);
         if (wt1.phase < before)
         {
             wrapped1 = true;
