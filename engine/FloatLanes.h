@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -48,6 +49,13 @@ inline FloatLanes softSatLanes(FloatLanes z) noexcept
     z = lowerTo(raiseTo(z, splat(-3.f)), splat(3.f));
     const FloatLanes z2 = z * z;
     return z * (27.f + z2) / (27.f + 9.f * z2);
+}
+
+// True when every lane of a holds the same bits as that lane of b.
+inline bool sameBits(FloatLanes a, FloatLanes b) noexcept
+{
+    const IntLanes equal = std::bit_cast<IntLanes>(a) == std::bit_cast<IntLanes>(b);
+    return equal[0] & equal[1] & equal[2] & equal[3];
 }
 
 // Four consecutive floats from any address.

@@ -212,7 +212,7 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     float unusedFrac = 0.f;
     switch (b.mode2)
     {
-    case oscmode::wavetable: o2 = wt2.tick(b.inc2, p.wt2table, b.wtPos2); break;
+    case oscmode::wavetable: o2 = wt2.tick(b.inc2, b.wtFrames2); break;
     case oscmode::fm: o2 = fm.o2; break;
     default:
     {
@@ -529,6 +529,8 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
     FmVoiceLanes fm(voices, blocks, count);
     // Every sample's tick overwrites the FM slots' fields; the others stay unused.
     std::array<FmSamples, 16> fmSamples {};
+    std::array<FloatLanes, maxSets> lastCutoff {};
+    std::array<FloatLanes, maxSets> coefs {};
     for (int32_t i = 0; i < length; ++i)
     {
         fm.tick(fmSamples);
@@ -540,9 +542,14 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
         for (int g = 0; g < sets; ++g)
         {
             const auto set = static_cast<std::size_t>(g);
-            const FloatLanes fc = lowerTo(fastExp2Lanes(cutoff[set]), fcMax);
-            const FloatLanes coef = StateVariableLanes::coef(fc, rate, std::min(laneCount, count - g * laneCount));
-            y[set] = filters[set].tick(type, x[set], coef);
+            // A cutoff that holds from one sample to the next keeps its tangent.
+            if (i == 0 || ! sameBits(cutoff[set], lastCutoff[set]))
+            {
+                const FloatLanes fc = lowerTo(fastExp2Lanes(cutoff[set]), fcMax);
+                coefs[set] = StateVariableLanes::coef(fc, rate, std::min(laneCount, count - g * laneCount));
+                lastCutoff[set] = cutoff[set];
+            }
+            y[set] = filters[set].tick(type, x[set], coefs[set]);
         }
         mixFilterOutputs(voices, blocks, count, i, y, inputs.amp, mixL[i], mixR[i]);
     }
