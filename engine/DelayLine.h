@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Silence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +32,12 @@ struct DelayLine
 
     float at(int32_t index) const noexcept { return buf[static_cast<std::size_t>(index & mask)]; }
     float& at(int32_t index) noexcept { return buf[static_cast<std::size_t>(index & mask)]; }
+
+    int32_t length() const noexcept { return mask + 1; }
+
+    // Moves the write position on by `count` samples: the same as writing +0 `count` times into a
+    // ring that holds only +0.
+    void skip(int32_t count) noexcept { pos = (pos + count) & mask; }
 
     // Stores x at the write position and advances it.
     void write(float x) noexcept

@@ -1,6 +1,7 @@
 #include "engine/Synth.h"
 
 #include "engine/Envelope.h"
+#include "engine/Silence.h"
 #include "engine/MathConstants.h"
 #include "engine/Xorshift32.h"
 
@@ -93,12 +94,29 @@ void Synth::render(float* left, float* right, int n) noexcept
 void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
 {
     const int32_t length = 2 * m;
-    std::fill_n(mixL.begin(), length, 0.f);
-    std::fill_n(mixR.begin(), length, 0.f);
-
     // The shared vibrato sine: one value for every voice for the whole block.
     vibPhase += static_cast<float>(length) / oversampledRate * patch.vibrate;
     vibPhase -= std::floor(vibPhase);
+
+    const auto beatAt = [this](int j) {
+        return ppq + static_cast<double>(beatsPerSec) * j / static_cast<double>(sampleRate);
+    };
+    if (std::none_of(voices.begin(), voices.end(), sounds) && outputSilent())
+    {
+        // No voice, nothing left in the decimator or the DC blocker: the effects take +0 alone.
+        const double lastBeat = beatAt(m - 1);
+        if (std::isfinite(lastBeat) && fx.silent(patch, anyHeld))
+        {
+            const float out = fx.skipSilent(m, patch, lastBeat, static_cast<double>(beatsPerSec), anyHeld);
+            std::fill_n(left, m, out);
+            std::fill_n(right, m, out);
+            advanceClock(m);
+            return;
+        }
+    }
+
+    std::fill_n(mixL.begin(), length, 0.f);
+    std::fill_n(mixR.begin(), length, 0.f);
     const float vibrato = std::sin(twoPi * vibPhase);
 
     // Each sounding voice takes its control step, then all of them run through the block together.
@@ -138,15 +156,23 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
 
         float outL = yL;
         float outR = yR;
-        const double beat = ppq + static_cast<double>(beatsPerSec) * j / static_cast<double>(sampleRate);
         // A silenced non-finite pair must not stay in the DC blocker's memories, or the engine
         // would stay silent for good.
-        if (fx.process(outL, outR, patch, beat, static_cast<double>(beatsPerSec), anyHeld))
+        if (fx.process(outL, outR, patch, beatAt(j), static_cast<double>(beatsPerSec), anyHeld))
             dc.fill(0.f);
         left[j] = outL;
         right[j] = outR;
     }
+    advanceClock(m);
+}
 
+bool Synth::outputSilent() const noexcept
+{
+    return decimatorL.silent() && decimatorR.silent() && std::all_of(dc.begin(), dc.end(), isPositiveZero);
+}
+
+void Synth::advanceClock(int m) noexcept
+{
     sampleCount += m;
     const double advanced = ppq + static_cast<double>(beatsPerSec) * m / static_cast<double>(sampleRate);
     if (std::isfinite(advanced))

@@ -88,6 +88,11 @@ private:
     int chooseVoice() const noexcept;
     bool isHeld(int key) const noexcept;
     void renderBlock(float* left, float* right, int m, int anyHeld) noexcept;
+    // True when the decimators' histories and the DC blocker's memories hold +0 only, so that a
+    // block without voices sends +0 into the effects.
+    bool outputSilent() const noexcept;
+    // The output sample count and the beat position after a block of m samples.
+    void advanceClock(int m) noexcept;
     void updateDisplay() noexcept;
 
     // Scratch for the glide assignment, reserved with the note lists.

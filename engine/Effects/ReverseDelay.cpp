@@ -21,6 +21,7 @@ ReverseDelay::ReverseDelay(float sr)
       length(static_cast<int32_t>(4.2f * sr)),
       sampleRate(sr)
 {
+    writes.reset(length);
 }
 
 float ReverseDelay::grainSamples(int32_t grain, float beatsPerSec) const noexcept
@@ -37,25 +38,36 @@ void ReverseDelay::record(float l, float r) noexcept
     bufL[static_cast<std::size_t>(pos)] = l;
     bufR[static_cast<std::size_t>(pos)] = r;
     pos = (pos + 1) % length;
+    writes.note(bitsOf(l) | bitsOf(r));
 }
 
-ReverseDelay::HeadOut ReverseDelay::readHead(double& phase, int32_t& anchor, int32_t& readPos, float grainLength, double inc) noexcept
+int32_t ReverseDelay::headPosition(double phase, int32_t anchor, float grainLength) const noexcept
 {
     const auto k = static_cast<int32_t>(grainLength * static_cast<float>(phase));
     int32_t p = anchor - k;
     while (p < 0)
         p += length;
-    readPos = p;
-    const float s = std::sin(pi * static_cast<float>(phase));
-    const float win = s * s;
-    const HeadOut out { bufL[static_cast<std::size_t>(p)] * win, bufR[static_cast<std::size_t>(p)] * win };
+    return p;
+}
 
+void ReverseDelay::advanceHead(double& phase, int32_t& anchor, double inc) const noexcept
+{
     phase += inc;
     if (phase >= 1.0)
     {
         phase -= 1.0;
         anchor = pos; // jump to the newest recording
     }
+}
+
+ReverseDelay::HeadOut ReverseDelay::readHead(double& phase, int32_t& anchor, int32_t& readPos, float grainLength, double inc) noexcept
+{
+    const int32_t p = headPosition(phase, anchor, grainLength);
+    readPos = p;
+    const float s = std::sin(pi * static_cast<float>(phase));
+    const float win = s * s;
+    const HeadOut out { bufL[static_cast<std::size_t>(p)] * win, bufR[static_cast<std::size_t>(p)] * win };
+    advanceHead(phase, anchor, inc);
     return out;
 }
 
@@ -79,6 +91,25 @@ void ReverseDelay::process(float& l, float& r, const Settings& s, float beatsPer
 
     l += s.mix * outL;
     r += s.mix * outR;
+}
+
+void ReverseDelay::skipSilent(int32_t count, const Settings& s, float beatsPerSec) noexcept
+{
+    if (!(s.mix > 0.f))
+    {
+        pos = static_cast<int32_t>((static_cast<int64_t>(pos) + count) % length);
+        return;
+    }
+    const float g = grainSamples(s.grain, beatsPerSec);
+    const double inc = 1.0 / static_cast<double>(g);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        lastRead1 = headPosition(phase1, anchor1, g);
+        advanceHead(phase1, anchor1, inc);
+        lastRead2 = headPosition(phase2, anchor2, g);
+        advanceHead(phase2, anchor2, inc);
+        pos = pos + 1 == length ? 0 : pos + 1;
+    }
 }
 
 void ReverseDelay::clearRecentNonFinite() noexcept

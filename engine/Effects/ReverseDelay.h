@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Silence.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +25,12 @@ public:
 
     void process(float& l, float& r, const Settings& s, float beatsPerSec) noexcept;
 
+    // True when both rings hold +0 only: +0 in then gives +0 out and leaves them so.
+    bool silent() const noexcept { return writes.full(); }
+
+    // `count` samples of +0 through a silent echo: only the heads and the write position move.
+    void skipSilent(int32_t count, const Settings& s, float beatsPerSec) noexcept;
+
     // Grain length in samples for a sync index and tempo, clamped to [0.05 s, 0.45 x length].
     float grainSamples(int32_t grain, float beatsPerSec) const noexcept;
 
@@ -40,7 +48,13 @@ public:
 private:
     struct HeadOut { float l, r; };
     HeadOut readHead(double& phase, int32_t& anchor, int32_t& readPos, float grainLength, double inc) noexcept;
+    // Where a head reads at its phase: `grainLength x phase` samples before its anchor.
+    int32_t headPosition(double phase, int32_t anchor, float grainLength) const noexcept;
+    // Moves a head on by one sample; at the end of its grain it jumps to the newest recording.
+    void advanceHead(double& phase, int32_t& anchor, double inc) const noexcept;
     void record(float l, float r) noexcept;
+
+    ZeroRun writes;
 
     float sampleRate;
 };
