@@ -121,7 +121,6 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
 
     // Each sounding voice takes its control step, then all of them run through the block together.
     std::array<Voice*, voiceCount> active {};
-    std::array<VoiceBlock, voiceCount> blocks {};
     int count = 0;
     for (std::size_t i = 0; i < voices.size() && count < voiceCount; ++i)
     {
@@ -132,11 +131,11 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
                                    vibrato,   modWheel,        aftertouch,
                                    pitchBend, ppq,             patch.mono ? static_cast<int32_t>(i) : copyIndex[i] };
         const VoiceControl control = v.controlStep(in);
-        blocks[static_cast<std::size_t>(count)] = v.prepareBlock(in, control);
+        voiceBlocks[static_cast<std::size_t>(count)] = v.prepareBlock(in, control);
         active[static_cast<std::size_t>(count)] = &v;
         ++count;
     }
-    renderVoices(active.data(), blocks.data(), count, length, mixL.data(), mixR.data());
+    renderVoices(active.data(), voiceBlocks.data(), count, length, mixL.data(), mixR.data());
 
     std::array<float, maxBlock> decimatedL {};
     std::array<float, maxBlock> decimatedR {};

@@ -95,6 +95,9 @@ private:
     void advanceClock(int m) noexcept;
     void updateDisplay() noexcept;
 
+    // The sounding voices' block settings, written before they are read in every block; kept
+    // here so that a block does not clear 16 of them first.
+    std::array<VoiceBlock, voiceCount> voiceBlocks {};
     // Scratch for the glide assignment, reserved with the note lists.
     std::vector<int> freshScratch;
     std::vector<int> rankScratch;

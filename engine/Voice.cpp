@@ -429,11 +429,17 @@ struct FilterInputs
                                                     const std::array<FloatLanes, FilterInputs::maxSets>& y,
                                                     const std::array<float, 16>& amp, float& mixL, float& mixR) noexcept
 {
+    // Summed in registers: through the references every voice's sum would wait on the last
+    // voice's store.
+    float sumL = mixL;
+    float sumR = mixR;
     for (int k = 0; k < count; ++k)
     {
         const float out = y[static_cast<std::size_t>(k / laneCount)][k % laneCount];
-        addPanned(blocks[k], voices[k]->amplify(blocks[k], i, out, amp[static_cast<std::size_t>(k)]), mixL, mixR);
+        addPanned(blocks[k], voices[k]->amplify(blocks[k], i, out, amp[static_cast<std::size_t>(k)]), sumL, sumR);
     }
+    mixL = sumL;
+    mixR = sumR;
 }
 
 // The ladder voicings, four voices to a set of lanes. All voices of an engine share the patch, so

@@ -40,7 +40,7 @@ struct WtOsc
     float tick(float inc, int table, float pos) noexcept { return tick(inc, WtFrames::of(table, pos)); }
 
     // The same with the frames taken ahead: the voice's per-sample call, kept inline.
-    float tick(float inc, const WtFrames& frames) noexcept
+    [[gnu::always_inline]] float tick(float inc, const WtFrames& frames) noexcept
     {
         constexpr float maxInc = 0.45f;
         inc = std::isfinite(inc) ? bounded(inc, 0.f, maxInc) : 0.f;
