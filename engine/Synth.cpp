@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kyv
 {
@@ -77,12 +78,15 @@ void Synth::render(float* left, float* right, int n) noexcept
 
     const int anyHeld = std::any_of(voices.begin(), voices.end(), heldDown) ? 1 : 0;
 
-    for (int done = 0; done < n;)
-    {
-        const int m = std::min(maxBlock, n - done);
-        renderBlock(left + done, right + done, m, anyHeld);
-        done += m;
-    }
+    if (n > 0 && std::none_of(voices.begin(), voices.end(), sounds) && outputSilent() && fx.silent(patch, anyHeld))
+        renderSilence(left, right, n, anyHeld);
+    else
+        for (int done = 0; done < n;)
+        {
+            const int m = std::min(maxBlock, n - done);
+            renderBlock(left + done, right + done, m, anyHeld);
+            done += m;
+        }
 
     lastGoodPpq = ppq;
     lastGoodBeatsPerSec = beatsPerSec;
@@ -91,16 +95,47 @@ void Synth::render(float* left, float* right, int n) noexcept
     updateDisplay();
 }
 
+// No voice sounds and nothing is left in the decimators, the DC blocker or the effects: every
+// block would send +0 through the effects and leave them as they are. Only the clocks move, block
+// by block as rendering moves them.
+void Synth::renderSilence(float* left, float* right, int n, int anyHeld) noexcept
+{
+    double lastBeat = std::numeric_limits<double>::quiet_NaN();
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(maxBlock, n - done);
+        advanceVibrato(m);
+        // The effects keep the last finite beat position they are given.
+        for (int j = m - 1; j >= 0; --j)
+            if (const double beat = beatAt(j); std::isfinite(beat))
+            {
+                lastBeat = beat;
+                break;
+            }
+        advanceClock(m);
+        done += m;
+    }
+    const float out = fx.skipSilent(n, patch, lastBeat, static_cast<double>(beatsPerSec), anyHeld);
+    std::fill_n(left, n, out);
+    std::fill_n(right, n, out);
+}
+
+void Synth::advanceVibrato(int m) noexcept
+{
+    vibPhase += static_cast<float>(2 * m) / oversampledRate * patch.vibrate;
+    vibPhase -= std::floor(vibPhase);
+}
+
+double Synth::beatAt(int j) const noexcept
+{
+    return ppq + static_cast<double>(beatsPerSec) * j / static_cast<double>(sampleRate);
+}
+
 void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
 {
     const int32_t length = 2 * m;
-    // The shared vibrato sine: one value for every voice for the whole block.
-    vibPhase += static_cast<float>(length) / oversampledRate * patch.vibrate;
-    vibPhase -= std::floor(vibPhase);
+    advanceVibrato(m);
 
-    const auto beatAt = [this](int j) {
-        return ppq + static_cast<double>(beatsPerSec) * j / static_cast<double>(sampleRate);
-    };
     if (std::none_of(voices.begin(), voices.end(), sounds) && outputSilent())
     {
         // No voice, nothing left in the decimator or the DC blocker: the effects take +0 alone.

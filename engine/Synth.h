@@ -88,6 +88,11 @@ private:
     int chooseVoice() const noexcept;
     bool isHeld(int key) const noexcept;
     void renderBlock(float* left, float* right, int m, int anyHeld) noexcept;
+    void renderSilence(float* left, float* right, int n, int anyHeld) noexcept;
+    // The shared vibrato LFO's phase after a block of m samples.
+    void advanceVibrato(int m) noexcept;
+    // The beat position of sample j of the coming block.
+    double beatAt(int j) const noexcept;
     // True when the decimators' histories and the DC blocker's memories hold +0 only, so that a
     // block without voices sends +0 into the effects.
     bool outputSilent() const noexcept;

@@ -61,7 +61,17 @@ void Motion::skipSilent(int32_t count, float rateHz, float depthTarget) noexcept
 {
     for (int32_t i = 0; i < count; ++i)
     {
+        const float before = depth;
         depth += (depthTarget - depth) * 0.0005f;
+        // Once a step leaves the depth as it was, so does every later one: the rest of the run
+        // only moves the LFO, or nothing.
+        if (bitsOf(depth) == bitsOf(before))
+        {
+            if (running(depthTarget))
+                for (; i < count; ++i)
+                    advanceLfo(rateHz);
+            break;
+        }
         if (running(depthTarget))
             advanceLfo(rateHz);
     }

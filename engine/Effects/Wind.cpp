@@ -1,6 +1,7 @@
 #include "engine/Effects/Wind.h"
 
 #include "engine/MathConstants.h"
+#include "engine/Silence.h"
 #include "engine/SyncBeats.h"
 #include "engine/Xorshift32.h"
 
@@ -54,7 +55,13 @@ void Wind::moveGate(int keyHeld) noexcept
 void Wind::skipSilent(int32_t count, int keyHeld) noexcept
 {
     for (int32_t i = 0; i < count; ++i)
+    {
+        const float before = gate;
         moveGate(keyHeld);
+        // Once a step leaves the gate as it was, so does every later one.
+        if (bitsOf(gate) == bitsOf(before))
+            break;
+    }
 }
 
 void Wind::process(float& l, float& r, const Settings& s, int keyHeld, double beat) noexcept
