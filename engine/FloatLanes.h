@@ -66,4 +66,10 @@ inline FloatLanes loadLanes(const float* source) noexcept
     return lanes;
 }
 
+// Four floats into four consecutive places at any address.
+inline void storeLanes(float* target, FloatLanes lanes) noexcept
+{
+    std::memcpy(target, &lanes, sizeof(lanes));
+}
+
 } // namespace kyv

@@ -46,13 +46,30 @@ int32_t Reverb::longestRing() const noexcept
 
 void Reverb::rotatePhasors() noexcept
 {
-    for (std::size_t i = 0; i < lineCount; ++i)
+    rotatePhasors(1);
+}
+
+// Four lines to a set of lanes, each lane the same single-precision steps as a line alone.
+void Reverb::rotatePhasors(int32_t count) noexcept
+{
+    static_assert(lineCount == 2 * laneCount);
+    FloatLanes cosLow = loadLanes(lfoC.data()), cosHigh = loadLanes(lfoC.data() + laneCount);
+    FloatLanes sinLow = loadLanes(lfoS.data()), sinHigh = loadLanes(lfoS.data() + laneCount);
+    const FloatLanes stepCosLow = loadLanes(stepC.data()), stepCosHigh = loadLanes(stepC.data() + laneCount);
+    const FloatLanes stepSinLow = loadLanes(stepS.data()), stepSinHigh = loadLanes(stepS.data() + laneCount);
+    for (int32_t i = 0; i < count; ++i)
     {
-        const float c = lfoC[i] * stepC[i] - lfoS[i] * stepS[i];
-        const float s = lfoS[i] * stepC[i] + lfoC[i] * stepS[i];
-        lfoC[i] = c;
-        lfoS[i] = s;
+        const FloatLanes cLow = cosLow * stepCosLow - sinLow * stepSinLow;
+        const FloatLanes cHigh = cosHigh * stepCosHigh - sinHigh * stepSinHigh;
+        sinLow = sinLow * stepCosLow + cosLow * stepSinLow;
+        sinHigh = sinHigh * stepCosHigh + cosHigh * stepSinHigh;
+        cosLow = cLow;
+        cosHigh = cHigh;
     }
+    storeLanes(lfoC.data(), cosLow);
+    storeLanes(lfoC.data() + laneCount, cosHigh);
+    storeLanes(lfoS.data(), sinLow);
+    storeLanes(lfoS.data() + laneCount, sinHigh);
 }
 
 void Reverb::process(float& l, float& r, float mix, float size) noexcept
@@ -99,8 +116,7 @@ void Reverb::skipSilent(int32_t count, float mix) noexcept
 {
     if (!(mix > 0.f))
         return;
-    for (int32_t i = 0; i < count; ++i)
-        rotatePhasors();
+    rotatePhasors(count);
     pre.skip(count);
     for (DelayLine& line : lines)
         line.skip(count);

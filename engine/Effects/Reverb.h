@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DelayLine.h"
+#include "engine/FloatLanes.h"
 
 #include <array>
 
@@ -43,7 +44,9 @@ public:
 
 private:
     int32_t longestRing() const noexcept;
+    // Turns every line's LFO phasor by one step, or by `count` steps.
     void rotatePhasors() noexcept;
+    void rotatePhasors(int32_t count) noexcept;
 
     ZeroRun writes; // over the pre-delay and every line
     float sampleRate;
