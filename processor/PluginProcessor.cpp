@@ -242,8 +242,7 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         float* samples = buffer.getWritePointer(ch);
         for (int i = 0; i < n; ++i)
-            if (!std::isfinite(samples[i]))
-                samples[i] = 0.f;
+            samples[i] = std::isfinite(samples[i]) ? samples[i] : 0.f;
     }
 
     publishMeters(buffer, n, blockBeat);
@@ -449,14 +448,16 @@ void OrnivaProcessor::publishMeters(const juce::AudioBuffer<float>& buffer, int 
             voices += voice.aenvStage != 0 ? 1 : 0;
     meters.voices = voices;
 
-    float peak = 0.f;
+    // Four running maxima side by side rather than one chain: the samples are finite by now,
+    // so the order of the comparisons does not change the peak.
+    std::array<float, 4> peaks {};
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         const float* samples = buffer.getReadPointer(ch);
         for (int i = 0; i < numSamples; ++i)
-            peak = std::max(peak, std::abs(samples[i]));
+            peaks[static_cast<size_t>(i % 4)] = std::max(peaks[static_cast<size_t>(i % 4)], std::abs(samples[i]));
     }
-    meters.peak = peak;
+    meters.peak = std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
     meters.beatPos = blockBeat;
     meters.performerFlag = performer->running;
 }
