@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RingStorage.h"
 #include "engine/Silence.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace kyv
 // Indices are always reduced with the mask, so a negative read position wraps correctly.
 struct DelayLine
 {
-    std::vector<float> buf;
+    RingStorage buf;
     int32_t pos = 0;   // write position
     int32_t mask = 0;  // length - 1
 
@@ -25,7 +26,7 @@ struct DelayLine
         int32_t length = 1;
         while (length < need)
             length <<= 1;
-        buf.assign(static_cast<std::size_t>(length), 0.f);
+        buf = RingStorage(static_cast<std::size_t>(length));
         pos = 0;
         mask = length - 1;
     }

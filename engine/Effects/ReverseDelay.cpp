@@ -16,8 +16,8 @@ constexpr int32_t oneBeat = 9; // sync index of "1/4"
 
 // 4.2f lies just below 4.2, so the ring is one sample short of 4.2 x sr at the usual rates.
 ReverseDelay::ReverseDelay(float sr)
-    : bufL(static_cast<std::size_t>(static_cast<int32_t>(4.2f * sr)), 0.f),
-      bufR(bufL.size(), 0.f),
+    : bufL(static_cast<std::size_t>(static_cast<int32_t>(4.2f * sr))),
+      bufR(bufL.size()),
       length(static_cast<int32_t>(4.2f * sr)),
       sampleRate(sr)
 {
@@ -116,7 +116,7 @@ void ReverseDelay::clearRecentNonFinite() noexcept
 {
     const int32_t lastWrite = (pos + length - 1) % length;
     for (const int32_t i : { lastWrite, lastRead1, lastRead2 })
-        for (std::vector<float>* ring : { &bufL, &bufR })
+        for (RingStorage* ring : { &bufL, &bufR })
         {
             float& x = (*ring)[static_cast<std::size_t>(i)];
             if (!std::isfinite(x))

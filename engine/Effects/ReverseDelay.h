@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RingStorage.h"
 #include "engine/Silence.h"
 
 #include <cstdint>
@@ -38,7 +39,7 @@ public:
     // finite: a bad sample is removed when a head meets it, without scanning the whole rings.
     void clearRecentNonFinite() noexcept;
 
-    std::vector<float> bufL, bufR;
+    RingStorage bufL, bufR;
     int32_t pos = 0;
     int32_t length;
     double phase1 = 0.0, phase2 = 0.5;

@@ -68,7 +68,7 @@ std::vector<Pair> render(kyv::EffectChain& fx, const kyv::Patch& p, int n, uint3
     return out;
 }
 
-bool allFinite(const std::vector<float>& v)
+bool allFinite(const kyv::RingStorage& v)
 {
     for (float x : v)
         if (!std::isfinite(x))
