@@ -442,13 +442,13 @@ struct FilterInputs
     mixR = sumR;
 }
 
-// The ladder voicings, four voices to a set of lanes. All voices of an engine share the patch, so
-// they share the voicing's saturation and the output tap.
+// The ladder voicings, four voices to a set of lanes, in `groups` sets. All voices of an engine
+// share the patch, so they share the voicing's saturation and the output tap.
+template <int groups>
 void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
                         float* mixR) noexcept
 {
     constexpr int maxGroups = 16 / laneCount;
-    const int groups = (count + laneCount - 1) / laneCount;
     std::array<LadderLanes, maxGroups> lanes {};
     for (int k = 0; k < count; ++k)
     {
@@ -511,13 +511,13 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
     }
 }
 
-// The state-variable filters, four voices to a set of lanes. All voices of an engine share the
-// patch, so they share the filter's output.
+// The state-variable filters, four voices to a set of lanes, in `sets` sets. All voices of an
+// engine share the patch, so they share the filter's output.
+template <int sets>
 void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
                                float* mixR) noexcept
 {
     constexpr int maxSets = 16 / laneCount;
-    const int sets = (count + laneCount - 1) / laneCount;
     std::array<StateVariableLanes, maxSets> filters {};
     for (int k = 0; k < count; ++k)
     {
@@ -569,6 +569,19 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
     }
 }
 
+// The voices in `sets` sets of lanes. A number of sets known when compiling lets the filters'
+// memories stay in registers from one sample to the next, which shortens every sample's chain
+// when only a few voices sound.
+template <int sets>
+void renderVoiceSets(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
+                     float* mixR) noexcept
+{
+    if (blocks[0].ladderType)
+        renderLadderVoices<sets>(voices, blocks, count, length, mixL, mixR);
+    else
+        renderStateVariableVoices<sets>(voices, blocks, count, length, mixL, mixR);
+}
+
 } // namespace
 
 void renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
@@ -577,10 +590,13 @@ void renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int
     count = std::min(count, 16);
     if (count <= 0)
         return;
-    if (blocks[0].ladderType)
-        renderLadderVoices(voices, blocks, count, length, mixL, mixR);
-    else
-        renderStateVariableVoices(voices, blocks, count, length, mixL, mixR);
+    switch ((count + laneCount - 1) / laneCount)
+    {
+    case 1: renderVoiceSets<1>(voices, blocks, count, length, mixL, mixR); break;
+    case 2: renderVoiceSets<2>(voices, blocks, count, length, mixL, mixR); break;
+    case 3: renderVoiceSets<3>(voices, blocks, count, length, mixL, mixR); break;
+    default: renderVoiceSets<4>(voices, blocks, count, length, mixL, mixR); break;
+    }
 }
 
 } // namespace kyv

@@ -16,13 +16,6 @@ Motion::Motion(float sr) : sampleRate(sr)
     writes.reset(a.length());
 }
 
-void Motion::advanceLfo(float rateHz) noexcept
-{
-    phase += rateHz / sampleRate;
-    if (phase >= 1.f)
-        phase -= 1.f;
-}
-
 void Motion::process(float& l, float& r, float rateHz, float depthTarget) noexcept
 {
     depth += (depthTarget - depth) * 0.0005f;
@@ -35,7 +28,7 @@ void Motion::process(float& l, float& r, float rateHz, float depthTarget) noexce
     const float d = depth;
     const float wet = std::min(25.f * d, 1.f);
 
-    advanceLfo(rateHz);
+    advanceLfo(rateHz / sampleRate);
     const float s = std::sin(twoPi * phase);
     const float c = std::cos(twoPi * phase);
 
@@ -59,6 +52,7 @@ void Motion::process(float& l, float& r, float rateHz, float depthTarget) noexce
 
 void Motion::skipSilent(int32_t count, float rateHz, float depthTarget) noexcept
 {
+    const float step = rateHz / sampleRate;
     for (int32_t i = 0; i < count; ++i)
     {
         const float before = depth;
@@ -69,11 +63,11 @@ void Motion::skipSilent(int32_t count, float rateHz, float depthTarget) noexcept
         {
             if (running(depthTarget))
                 for (; i < count; ++i)
-                    advanceLfo(rateHz);
+                    advanceLfo(step);
             break;
         }
         if (running(depthTarget))
-            advanceLfo(rateHz);
+            advanceLfo(step);
     }
     a.skip(count);
     b.skip(count);

@@ -32,7 +32,13 @@ public:
 
 private:
     bool running(float depthTarget) const noexcept { return depthTarget > 0.f || depth >= 1e-5f; }
-    void advanceLfo(float rateHz) noexcept;
+    // One sample of the LFO, `step` cycles on.
+    void advanceLfo(float step) noexcept
+    {
+        phase += step;
+        if (phase >= 1.f)
+            phase -= 1.f;
+    }
 
     ZeroRun writes;
     float sampleRate;

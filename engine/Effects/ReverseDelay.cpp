@@ -50,16 +50,6 @@ int32_t ReverseDelay::headPosition(double phase, int32_t anchor, float grainLeng
     return p;
 }
 
-void ReverseDelay::advanceHead(double& phase, int32_t& anchor, double inc) const noexcept
-{
-    phase += inc;
-    if (phase >= 1.0)
-    {
-        phase -= 1.0;
-        anchor = pos; // jump to the newest recording
-    }
-}
-
 ReverseDelay::HeadOut ReverseDelay::readHead(double& phase, int32_t& anchor, int32_t& readPos, float grainLength, double inc) noexcept
 {
     const int32_t p = headPosition(phase, anchor, grainLength);
@@ -95,6 +85,8 @@ void ReverseDelay::process(float& l, float& r, const Settings& s, float beatsPer
 
 void ReverseDelay::skipSilent(int32_t count, const Settings& s, float beatsPerSec) noexcept
 {
+    if (count <= 0)
+        return;
     if (!(s.mix > 0.f))
     {
         pos = static_cast<int32_t>((static_cast<int64_t>(pos) + count) % length);
@@ -102,14 +94,19 @@ void ReverseDelay::skipSilent(int32_t count, const Settings& s, float beatsPerSe
     }
     const float g = grainSamples(s.grain, beatsPerSec);
     const double inc = 1.0 / static_cast<double>(g);
-    for (int32_t i = 0; i < count; ++i)
+    // The heads read only +0, so only where they stand matters: their phases step as processing
+    // steps them, and the read positions are those of the run's last sample.
+    for (int32_t i = 0; i < count - 1; ++i)
     {
-        lastRead1 = headPosition(phase1, anchor1, g);
         advanceHead(phase1, anchor1, inc);
-        lastRead2 = headPosition(phase2, anchor2, g);
         advanceHead(phase2, anchor2, inc);
         pos = pos + 1 == length ? 0 : pos + 1;
     }
+    lastRead1 = headPosition(phase1, anchor1, g);
+    advanceHead(phase1, anchor1, inc);
+    lastRead2 = headPosition(phase2, anchor2, g);
+    advanceHead(phase2, anchor2, inc);
+    pos = pos + 1 == length ? 0 : pos + 1;
 }
 
 void ReverseDelay::clearRecentNonFinite() noexcept

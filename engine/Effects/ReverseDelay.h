@@ -52,7 +52,15 @@ private:
     // Where a head reads at its phase: `grainLength x phase` samples before its anchor.
     int32_t headPosition(double phase, int32_t anchor, float grainLength) const noexcept;
     // Moves a head on by one sample; at the end of its grain it jumps to the newest recording.
-    void advanceHead(double& phase, int32_t& anchor, double inc) const noexcept;
+    void advanceHead(double& phase, int32_t& anchor, double inc) noexcept
+    {
+        phase += inc;
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            anchor = pos;
+        }
+    }
     void record(float l, float r) noexcept;
 
     ZeroRun writes;
