@@ -448,16 +448,12 @@ void OrnivaProcessor::publishMeters(const juce::AudioBuffer<float>& buffer, int 
             voices += voice.aenvStage != 0 ? 1 : 0;
     meters.voices = voices;
 
-    // Four running maxima side by side rather than one chain: the samples are finite by now,
-    // so the order of the comparisons does not change the peak.
-    std::array<float, 4> peaks {};
+    // The toolkit's vectorised magnitude rather than a chain of comparisons, one per sample: the
+    // samples are finite by now, so the order of the comparisons does not change the peak.
+    float peak = 0.f;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        const float* samples = buffer.getReadPointer(ch);
-        for (int i = 0; i < numSamples; ++i)
-            peaks[static_cast<size_t>(i % 4)] = std::max(peaks[static_cast<size_t>(i % 4)], std::abs(samples[i]));
-    }
-    meters.peak = std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
+        peak = std::max(peak, buffer.getMagnitude(ch, 0, numSamples));
+    meters.peak = peak;
     meters.beatPos = blockBeat;
     meters.performerFlag = performer->running;
 }
