@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/Patch.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace orx
+{
+
+class OrnivaProcessor;
+
+namespace scope
+{
+struct Geometry;
+}
+
+// The scope: the current sound's oscillator 1 wave, its filter response, and while it sounds an
+// animated layer of glow, waves, particles, a beat ring and activity badges. Passive: the panel's
+// refresh fills it and decides when it repaints.
+class Display : public juce::Component
+{
+public:
+    struct Badge
+    {
+        const char* label;
+        juce::Colour colour;
+    };
+
+    explicit Display(OrnivaProcessor& proc);
+    ~Display() override;
+
+    void paint(juce::Graphics& g) override;
+
+    OrnivaProcessor& processor;
+    kyv::Patch patch;
+    float cutoff = 1000.f;
+    float signature = -1.f;
+    int voices = 0;
+    juce::Array<Badge> badges;
+    float level = 0.f;
+    float prevLevel = 0.f;
+
+    // The animation's clock in milliseconds; tests set a fixed one so pictures repeat.
+    std::function<double()> clockMs;
+
+private:
+    void paintHeader(juce::Graphics& g, const scope::Geometry& geo) const;
+    void paintActivity(juce::Graphics& g, const scope::Geometry& geo) const;
+    void paintPreview(juce::Graphics& g, const scope::Geometry& geo) const;
+    void paintResponse(juce::Graphics& g, const scope::Geometry& geo) const;
+    void paintFooter(juce::Graphics& g, const scope::Geometry& geo) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Display)
+};
+
+} // namespace orx

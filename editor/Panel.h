@@ -1,0 +1,193 @@
+#pragma once
+
+#include "editor/ChoiceChips.h"
+#include "editor/Chip.h"
+#include "editor/Display.h"
+#include "editor/FolderOpener.h"
+#include "editor/Keys.h"
+#include "editor/Knob.h"
+#include "editor/Lcd.h"
+#include "editor/MatrixRow.h"
+#include "editor/MemButton.h"
+#include "editor/MenuChip.h"
+#include "editor/ModuleInfo.h"
+#include "editor/PanelButton.h"
+#include "editor/StepGrid.h"
+#include "editor/Wheel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orx
+{
+
+class OrnivaProcessor;
+
+// The front panel: laid out once in the 1600 x 1090 design space and scaled as a whole by the
+// editor. It owns every control (front panel and ADVANCED page), follows the processor on a 33 ms
+// tick and repaints only what changed.
+//
+// The members' order is their construction order; they are destroyed in reverse, so the ADVANCED
+// page goes before the arrays that own its controls.
+class Panel : public juce::Component, public juce::Timer
+{
+public:
+    explicit Panel(OrnivaProcessor& processor);
+    ~Panel() override;
+
+    // ---- frame and control factories ----------------------------------------------------------
+    // A new module frame; the reference is valid only until the next call.
+    ModuleInfo& module(const juce::String& title, juce::Rectangle<int> area, juce::Colour led);
+    ChoiceChips* choice(const char* id, juce::StringArray labels, int offset, juce::Component* parent = nullptr);
+    Knob* knob(const char* id, const juce::String& label, float size, juce::Component* parent = nullptr);
+    Chip* toggle(const char* id, const juce::String& label, juce::Component* parent = nullptr);
+    Chip* action(const juce::String& label, std::function<void()> onClick, juce::Component* parent = nullptr);
+    MenuChip* menuChip(const char* id, const juce::String& prefix, juce::Component* parent = nullptr);
+
+    void resized() override; // nothing: resizing is the editor's transform
+
+    // A module's inner rectangle: 14 in from each side, 12 from top and bottom.
+    static juce::Rectangle<int> inner(juce::Rectangle<int> moduleArea);
+    // Places a row of knobs over the span (x0, width) at top: knob k centred at
+    // x0 + width / (2n) + k * (width / n), max(column, size + 28) wide and size + 44 high.
+    static void placeKnobRow(const juce::Array<Knob*>& row, int x0, int width, int top);
+
+    // ---- front panel --------------------------------------------------------------------------
+    void build();
+
+    // ---- ADVANCED page and chord memory --------------------------------------------------------
+    void buildAdvanced();
+
+    // ---- refresh cycle --------------------------------------------------------------------------
+    void timerCallback() override;
+    void updateOscSlots();
+    void refreshChips();
+    void updateNeon();
+
+    // ---- LCD ------------------------------------------------------------------------------------
+    void updateLcd();
+    juce::String targetName(int code) const;
+
+    // ---- knob context menu ----------------------------------------------------------------------
+    void mouseDown(const juce::MouseEvent& e) override;
+
+    // ---- BROWSE menu ----------------------------------------------------------------------------
+    // Builds the menu anew and shows it against the BROWSE button; the answer goes to browseResult.
+    void showBrowseMenu();
+    // The sound files directly inside the sound folder, "*.orniva", sorted by name without regard
+    // to case (a case-sensitive tie-break keeps "Pad" and "pad" apart).
+    juce::Array<juce::File> soundFiles() const;
+    // The menu as data: the factory categories, "MEUS SONS" (the first 500 of files), the file
+    // actions and the controller submenu.
+    juce::PopupMenu browseMenu(const juce::Array<juce::File>& files) const;
+    // What a chosen id does; files is the list the menu was built from. Then the LCD and the 16
+    // memory buttons follow.
+    void browseResult(int result, const juce::Array<juce::File>& files);
+    // The save dialog as data: a field "name" and a combo "cat" holding the current sound's.
+    std::unique_ptr<juce::AlertWindow> saveDialog() const;
+    void saveDialogResult(int result, juce::AlertWindow& dialog);
+    // Names the current sound and writes it as "<legal name>.orniva" into the sound folder.
+    void applySave(const juce::String& name, const juce::String& category);
+    // What a file chosen after "open", "export" or "import" (menuId 2002, 2003, 2004) does; an
+    // empty file is a cancelled chooser.
+    void chooserResult(int menuId, const juce::File& result);
+    // Asks before an export replaces a bank other than the one the chooser warned about.
+    std::unique_ptr<juce::AlertWindow> replaceBankDialog(const juce::File& bank) const;
+    void exportMemories(const juce::File& bank);
+    // The text of the controller list for these lines of the controller map.
+    static juce::String controllerListMessage(const juce::StringArray& lines);
+    // Loads a sound file as the current sound, or says on the LCD that it could not.
+    void openSoundFile(const juce::File& file);
+    // Puts a message on the LCD's status line for 60 refreshes.
+    void showMessage(const juce::String& text);
+    void repaintMemoryButtons();
+    // Opens the sound folder in the desktop's file browser; tests put a recorder in its place.
+    std::function<void(const juce::File&)> openFolder = openInFileBrowser;
+
+    // ---- painting -------------------------------------------------------------------------------
+    void paint(juce::Graphics& g) override;
+    void paintBackground(juce::Graphics& g);
+
+    // ---- members, in construction order ---------------------------------------------------------
+    OrnivaProcessor& proc;
+    juce::AudioProcessorValueTreeState& apvts;
+    juce::Image bgImage;
+    float bgScale = 0.f;
+    std::vector<ModuleInfo> modules;
+    juce::OwnedArray<Knob> knobs;
+    juce::OwnedArray<Chip> chips;
+    juce::OwnedArray<ChoiceChips> choices;
+    juce::OwnedArray<MenuChip> menuChips;
+    juce::OwnedArray<MatrixRow> frontRows;
+    juce::OwnedArray<MatrixRow> advRows;
+    Lcd lcd;
+    Display display;
+    Keys keys;
+    Wheel pitchWheel;
+    Wheel modWheel;
+    PanelButton browseBtn;
+    PanelButton advBtn;
+    PanelButton octDownBtn;
+    PanelButton octUpBtn;
+    PanelButton saveBtn;
+    std::array<std::unique_ptr<MemButton>, 16> memButtons;
+    std::array<Knob*, 4> osc1Slots {};
+    std::array<Knob*, 5> osc2Slots {};
+    ChoiceChips* o1modeChips = nullptr;
+    ChoiceChips* o2modeChips = nullptr;
+    ChoiceChips* ftypeChips = nullptr;
+    ChoiceChips* polesChips = nullptr;
+    ChoiceChips* lfo1waveChips = nullptr;
+    ChoiceChips* lfo2waveChips = nullptr;
+    ChoiceChips* suboctChips = nullptr;
+    ChoiceChips* arpmodeChips = nullptr;
+    ChoiceChips* arpoctChips = nullptr;
+    Chip* syncChip = nullptr;
+    Chip* loopChip = nullptr;
+    Chip* velocityChip = nullptr;
+    Chip* chorus1Chip = nullptr;
+    Chip* chorus2Chip = nullptr;
+    Chip* polyChip = nullptr;
+    Chip* monoChip = nullptr;
+    Chip* legatoChip = nullptr;
+    Chip* arpChip = nullptr;
+    Chip* seqChip = nullptr;
+    Chip* chordChip = nullptr;
+    Chip* keysyncChip = nullptr;
+    Chip* latchChip = nullptr;
+    Chip* learnChip = nullptr;
+    Chip* pageChip = nullptr;
+    std::unique_ptr<juce::Component> page;
+    StepGrid* grid = nullptr;
+    juce::OwnedArray<Chip> stepPageChips;
+    juce::OwnedArray<Chip> chordChips;
+    std::unique_ptr<juce::Label> chordLabel;
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<StepGrid> stepGrid;
+    std::vector<juce::Colour> moduleColours;
+    int lastMemory = -2;
+    int lastO1Mode = -1;
+    int lastO2Mode = -1;
+    int matrixOffset = 0;
+    int ticks = 0;
+    juce::String lcdDragId;
+    int lcdDragTicks = 0;
+    juce::TooltipWindow tooltips;
+    int padSeq = -1;
+    int lcdLearnTicks = 0;
+    int lcdCcTicks = 0;
+    juce::String lcdLearnText;
+    int lcdCcRow = -1;
+
+    static constexpr int tickPeriodMs = 33;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Panel)
+};
+
+} // namespace orx
