@@ -79,7 +79,7 @@ void Synth::render(float* left, float* right, int n) noexcept
 
     const int anyHeld = std::any_of(voices.begin(), voices.end(), heldDown) ? 1 : 0;
 
-    if (n > 0 && std::none_of(voices.begin(), voices.end(), sounds) && outputSilent() && fx.silent(patch, anyHeld))
+    if (n > 0 && nothingSounds() && fx.silent(patch, anyHeld))
         renderSilence(left, right, n, anyHeld);
     else
         for (int done = 0; done < n;)
@@ -137,7 +137,7 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
     const int32_t length = 2 * m;
     advanceVibrato(m);
 
-    if (std::none_of(voices.begin(), voices.end(), sounds) && outputSilent())
+    if (nothingSounds())
     {
         // No voice, nothing left in the decimator or the DC blocker: the effects take +0 alone.
         const double lastBeat = beatAt(m - 1);
@@ -201,9 +201,10 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
     advanceClock(m);
 }
 
-bool Synth::outputSilent() const noexcept
+bool Synth::nothingSounds() const noexcept
 {
-    return decimatorL.silent() && decimatorR.silent() && std::all_of(dc.begin(), dc.end(), isPositiveZero);
+    return skipSilence && std::none_of(voices.begin(), voices.end(), sounds) && decimatorL.silent()
+        && decimatorR.silent() && std::all_of(dc.begin(), dc.end(), isPositiveZero);
 }
 
 void Synth::advanceClock(int m) noexcept
