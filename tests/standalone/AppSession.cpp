@@ -19,6 +19,14 @@ namespace
 using namespace std::chrono_literals;
 
 int failureCount = 0;
+XErrorHandler previousErrorHandler = nullptr;
+
+int skipVanishedWindows(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow)
+        return 0;
+    return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
 
 Window findAppWindowUnder(Display* display, Window parent)
 {
@@ -59,6 +67,8 @@ void check(bool ok, const std::string& what)
 }
 
 int failures() { return failureCount; }
+
+void passOverVanishedWindows() { previousErrorHandler = XSetErrorHandler(skipVanishedWindows); }
 
 std::string makeHomeFolder()
 {

@@ -25,6 +25,11 @@ inline const char* const appTitle = "ORNIVA X";
 void check(bool ok, const std::string& what);
 int failures();
 
+// Other test programs share the display and close their windows while a driver walks the window
+// tree: a window gone between the listing and the query is not the app's. Xlib's own handler
+// would end the driver on it and leave the app running; call this once, first.
+void passOverVanishedWindows();
+
 // A fresh folder under the temporary folder, to be the app's home; removed by the caller.
 std::string makeHomeFolder();
 

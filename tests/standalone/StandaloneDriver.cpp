@@ -50,6 +50,7 @@ int main(int argc, char** argv)
         std::printf("skipped: no display\n");
         return skipped;
     }
+    passOverVanishedWindows();
 
     const std::string home = makeHomeFolder();
     if (home.empty())
