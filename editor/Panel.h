@@ -62,6 +62,25 @@ public:
     // ---- ADVANCED page and chord memory --------------------------------------------------------
     void buildAdvanced();
 
+    // One titled section of the ADVANCED page, in page coordinates.
+    struct PageSection
+    {
+        juce::String title;
+        juce::Rectangle<int> area;
+    };
+    // The page's sections in paint order, for a page of this width, and the hint line under them.
+    static std::vector<PageSection> pageSections(int pageWidth);
+    static juce::String pageHint();
+    // The POLY GLIDE tooltip in the user-interface language.
+    static juce::String polyGlideTooltip(bool portuguese);
+
+    // The page's click actions: chord LEARN (start or take a capture), a chord preset, a step
+    // page of the grid, and CLEAR of all 64 steps.
+    void chordLearnClicked();
+    void chordPresetClicked(const std::vector<int>& intervals);
+    void stepPageClicked(int stepPage);
+    void clearStepsClicked();
+
     // ---- refresh cycle --------------------------------------------------------------------------
     void timerCallback() override;
     void updateOscSlots();
