@@ -42,6 +42,9 @@ std::vector<Item> itemsOf(const juce::PopupMenu& menu)
     return items;
 }
 
+const juce::String learnText = "Aprender knob do controlador (gire o knob depois)";
+const juce::String resetText = "Voltar ao valor original";
+
 // Keeps every menu the panel shows instead of opening it, with its options and result callback.
 struct MenuCatcher
 {
@@ -50,6 +53,7 @@ struct MenuCatcher
         orx::menus::setPresenter([this](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
                                         orx::menus::Result result) {
             ++shown;
+            knobMenus += !itemsOf(menu).empty() && itemsOf(menu).front().text == learnText ? 1 : 0;
             this->menu = menu;
             target = options.getTargetComponent();
             answer = std::move(result);
@@ -58,15 +62,13 @@ struct MenuCatcher
     ~MenuCatcher() { orx::menus::setPresenter({}); }
 
     int shown = 0;
+    int knobMenus = 0; // of those shown, the knob menus (a memory button has a menu of its own)
     juce::PopupMenu menu;
     juce::Component* target = nullptr;
     orx::menus::Result answer;
 };
 
 int codeOf(const char* id) { return 1000 + orx::paramIndex(id); }
-
-const juce::String learnText = "Aprender knob do controlador (gire o knob depois)";
-const juce::String resetText = "Voltar ao valor original";
 
 class KnobMenu : public ::testing::Test
 {
@@ -140,25 +142,30 @@ TEST_F(KnobMenu, OpensOnARightOrControlClickOnAKnobsSliderAndLeavesNoGestureOpen
 
 TEST_F(KnobMenu, NoMenuForOtherPresses)
 {
-    auto* k = shownKnob("revsize");
-    auto* learnChip = panel.learnChip;
-    const auto labelArea = juce::Point<float>(static_cast<float>(k->getWidth()) / 2.f, k->getHeight() - 4.f);
-    ASSERT_FALSE(k->slider.getBounds().toFloat().contains(labelArea));
-
-    h.clickCentre(k->slider, EditorHarness::left);
-    h.click(*k, labelArea, EditorHarness::right);
-    h.clickCentre(*learnChip, EditorHarness::right);
-    h.click(panel, { 20.f, 1080.f }, EditorHarness::right); // the background below the wheels
-    h.click(*panel.page, { 7.f, 300.f }, EditorHarness::right);
+    // On the front panel, the page hidden.
+    auto* front = knobOf("cutoff");
+    ASSERT_NE(front, nullptr);
+    h.clickCentre(front->slider, EditorHarness::left);
+    h.click(panel, { 20.f, 1080.f }, EditorHarness::right); // the background beside the wheels
     for (auto& button : panel.memButtons)
         if (button != nullptr)
             h.clickCentre(*button, EditorHarness::right);
-    EXPECT_EQ(catcher.shown, 0);
+    EXPECT_EQ(catcher.knobMenus, 0);
+
+    // On the page.
+    auto* k = shownKnob("revsize");
+    const auto labelArea = juce::Point<float>(static_cast<float>(k->getWidth()) / 2.f, k->getHeight() - 4.f);
+    ASSERT_FALSE(k->slider.getBounds().toFloat().contains(labelArea));
+    h.clickCentre(k->slider, EditorHarness::left);
+    h.click(*k, labelArea, EditorHarness::right);
+    h.clickCentre(*panel.learnChip, EditorHarness::right);
+    h.click(*panel.page, { 7.f, 300.f }, EditorHarness::right);
+    EXPECT_EQ(catcher.knobMenus, 0);
 
     // A knob bound to an id the parameter table does not hold.
     k->bind("nosuchparameter");
     h.clickCentre(k->slider, EditorHarness::right);
-    EXPECT_EQ(catcher.shown, 0);
+    EXPECT_EQ(catcher.knobMenus, 0);
 }
 
 TEST_F(KnobMenu, LearnClearsTheCaughtEventBeforeNamingTheTarget)
