@@ -377,26 +377,32 @@ TEST_F(AdvancedPage, PresetChipsSetTheirChordAndSwitchChordMemoryOnWithoutAGestu
 
 TEST_F(AdvancedPage, ChordLearnTakesThePlayedKeysAsIntervalsAboveTheLowest)
 {
-    auto* chordon = h.proc->apvts.getParameter("chordon");
     const float chordOnBefore = chordOn();
-    GestureRecorder rec(chordon);
+    GestureRecorder rec(h.proc->apvts.getParameter("chordon"));
 
     h.clickCentre(*panel.learnChip);
     EXPECT_TRUE(h.proc->chordCapture.load());
-    EXPECT_EQ(panel.learnChip->text, "TOQUE...");
-    EXPECT_TRUE(panel.learnChip->lit);
-
     play({ 52, 48, 55, 60, 52 });
     h.clickCentre(*panel.learnChip);
 
     EXPECT_FALSE(h.proc->chordCapture.load());
     EXPECT_EQ(intervals(), (std::vector<int> { 0, 4, 7, 12 }));
-    EXPECT_EQ(panel.learnChip->text, "LEARN");
-    EXPECT_FALSE(panel.learnChip->lit);
-    EXPECT_EQ(panel.chordLabel->getText(), "C = C  E  G  C'");
     // LEARN never switches chord memory.
     EXPECT_TRUE(rec.events.empty()) << rec.kinds();
     EXPECT_EQ(chordOn(), chordOnBefore);
+}
+
+TEST_F(AdvancedPage, ChordLearnShowsTheCaptureAndTheChordAtOnce)
+{
+    h.clickCentre(*panel.learnChip);
+    EXPECT_EQ(panel.learnChip->text, "TOQUE...");
+    EXPECT_TRUE(panel.learnChip->lit);
+
+    play({ 52, 48, 55, 60, 52 });
+    h.clickCentre(*panel.learnChip);
+    EXPECT_EQ(panel.learnChip->text, "LEARN");
+    EXPECT_FALSE(panel.learnChip->lit);
+    EXPECT_EQ(panel.chordLabel->getText(), "C = C  E  G  C'");
 }
 
 TEST_F(AdvancedPage, ChordLearnKeepsTheChordWithoutKeysAndTakesOnlySixteenNoteOns)
