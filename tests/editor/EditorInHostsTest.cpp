@@ -83,9 +83,12 @@ TEST(EditorInHosts, OpensAndClosesManyTimesWhileItPlaysThenReleasesTheLook)
 class TwoEditors : public ::testing::TestWithParam<bool>
 {
 protected:
+    // Both at their smallest, side by side: the mouse only reaches the window on top.
     void SetUp() override
     {
-        second = openEditor(*h.proc, 100);
+        h.editor->setSize(800, 545);
+        second = openEditor(*h.proc, 810);
+        second->setSize(800, 545);
         second->panel->stopTimer(); // ticked by hand, like the harness's own
     }
 
