@@ -1,0 +1,449 @@
+// A musician's session with the standalone app, played with real X input events (xdotool) on the
+// test display, in a home folder of its own: pick a factory sound through the BROWSE menus, drag
+// the CUTOFF knob, store the sound into a memory with SAVE, choose a chord preset on the ADVANCED
+// page, put RESO back to its original value through its knob menu, and close the window as a
+// window manager would. A second start must bring the sound, the cutoff, the memory and the rest
+// back. On a failure the screen is kept as a PNG at the path given.
+//
+// Where to click comes from a panel built here from the same code, placed by the app window's
+// position and scale on the screen; where the menu items are comes from the menu windows on the
+// screen and the toolkit's menu metrics.
+
+#include "AppSession.h"
+#include "editor/PluginEditor.h"
+#include "factory/FactoryBank.h"
+#include "support/ScreenGrab.h"
+#include "support/VirtualDisplay.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace standalone_testing;
+using namespace std::chrono_literals;
+
+// What the session does.
+constexpr const char* soundCategory = "LEAD";
+constexpr int soundInCategory = 4;     // the fifth sound of its category
+constexpr int memorySlot = 2;          // M3
+constexpr const char* chordPreset = "MIN7";
+const std::vector<int> chordIntervals { 0, 3, 7, 10 };
+constexpr float cutoffDragPixels = 80.f;
+
+// The toolkit frames its window itself when no window manager does: a title bar and a border
+// around the editor.
+constexpr int frameBorder = 4;
+constexpr int titleBarHeight = 26;
+
+constexpr auto menuTimeout = 5s;
+// A menu takes no release in its first 250 ms (so the press that opened it does not choose).
+constexpr auto menuSettleTime = 300ms;
+
+juce::File screenshotFile;
+Display* display = nullptr;
+
+// Keeps what the screen shows now, once, at the first failure.
+void keepScreenshot()
+{
+    static bool kept = false;
+    if (kept || screenshotFile == juce::File())
+        return;
+    kept = true;
+    const auto image = testing_support::grabScreen({ 0, 0, 1 << 15, 1 << 15 });
+    if (image.isValid() && testing_support::writePng(image, screenshotFile))
+        std::printf("screen kept in %s\n", screenshotFile.getFullPathName().toRawUTF8());
+}
+
+bool expect(bool ok, const std::string& what)
+{
+    check(ok, what);
+    if (!ok)
+        keepScreenshot();
+    return ok;
+}
+
+// ---- the mouse, through xdotool ------------------------------------------------------------------
+
+bool xdotool(const juce::StringArray& args)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray(args);
+    juce::ChildProcess tool;
+    return tool.start(command, 0) && tool.waitForProcessToFinish(10000) && tool.getExitCode() == 0;
+}
+
+juce::String str(int v) { return juce::String(v); }
+
+bool moveTo(juce::Point<int> p) { return xdotool({ "mousemove", str(p.x), str(p.y) }); }
+
+bool click(juce::Point<int> p, int button = 1)
+{
+    return xdotool({ "mousemove", str(p.x), str(p.y), "click", str(button) });
+}
+
+// A press, a move in steps of 20 pixels, a release.
+bool drag(juce::Point<int> from, juce::Point<int> to)
+{
+    bool ok = xdotool({ "mousemove", str(from.x), str(from.y), "mousedown", "1" });
+    const int steps = juce::jmax(1, juce::roundToInt(from.getDistanceFrom(to) / 20.f));
+    for (int i = 1; i <= steps && ok; ++i)
+    {
+        const auto p = from + (to - from) * i / steps;
+        ok = xdotool({ "mousemove", str(p.x), str(p.y) });
+    }
+    return xdotool({ "mouseup", "1" }) && ok;
+}
+
+// ---- where things are ------------------------------------------------------------------------------
+
+// Maps the panel's design units to screen pixels in the app's window.
+struct PanelOnScreen
+{
+    double x = 0, y = 0, scale = 0;
+
+    juce::Point<int> at(juce::Point<float> design) const
+    {
+        return { juce::roundToInt(x + design.x * scale), juce::roundToInt(y + design.y * scale) };
+    }
+};
+
+PanelOnScreen panelOnScreen(const WindowArea& window)
+{
+    const int width = window.width - 2 * frameBorder;
+    const int height = window.height - titleBarHeight - 2 * frameBorder;
+    const double scale = width / 1600.0;
+    expect(width > 0 && std::abs(height - 1090.0 * scale) <= 1.0,
+           "the app's window is the panel in the toolkit's own frame (" + std::to_string(window.width) + " x "
+               + std::to_string(window.height) + ")");
+    return { static_cast<double>(window.x + frameBorder), static_cast<double>(window.y + frameBorder + titleBarHeight),
+             scale };
+}
+
+// The centres, in design units, of what the session presses: taken from a panel built here.
+struct Targets
+{
+    juce::Point<float> browse, advanced, save, memory, cutoff, reso, preset;
+    bool complete = false;
+};
+
+Targets findTargets()
+{
+    orx::OrnivaProcessor proc;
+    std::unique_ptr<orx::OrnivaEditor> editor(dynamic_cast<orx::OrnivaEditor*>(proc.createEditor()));
+    auto& panel = *editor->panel;
+    panel.stopTimer();
+    auto centre = [&panel](juce::Component& c) { return panel.getLocalArea(&c, c.getLocalBounds().toFloat()).getCentre(); };
+    auto knobCentre = [&](const char* id) {
+        for (auto* knob : panel.knobs)
+            if (knob->paramId == id)
+                return std::optional(centre(knob->slider));
+        return std::optional<juce::Point<float>>();
+    };
+
+    Targets t;
+    t.browse = centre(panel.browseBtn);
+    t.advanced = centre(panel.advBtn);
+    t.save = centre(panel.saveBtn);
+    t.memory = centre(*panel.memButtons[memorySlot]);
+    const auto cutoff = knobCentre("cutoff"), reso = knobCentre("res");
+    orx::Chip* preset = nullptr;
+    for (auto* chip : panel.chordChips)
+        if (chip->text == chordPreset)
+            preset = chip;
+    t.complete = cutoff.has_value() && reso.has_value() && preset != nullptr;
+    if (t.complete)
+    {
+        t.cutoff = *cutoff;
+        t.reso = *reso;
+        t.preset = centre(*preset);
+    }
+    return t;
+}
+
+// The popup menus on the screen, the oldest first: the toolkit names their windows "menu".
+std::vector<WindowArea> menuWindows()
+{
+    std::vector<WindowArea> menus;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return menus;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XTextProperty name {};
+        XWindowAttributes attributes {};
+        if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
+        {
+            const std::string title(reinterpret_cast<const char*>(name.value), name.nitems);
+            if (title == "menu" && XGetWindowAttributes(display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable)
+                menus.push_back(windowArea(display, children[i]));
+            XFree(name.value);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return menus;
+}
+
+// Waits until this many menus are open; then, if any are, lets the newest settle so that it
+// takes a release.
+bool waitForMenus(size_t count)
+{
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < menuTimeout;)
+    {
+        if (menuWindows().size() == count)
+        {
+            if (count > 0)
+                std::this_thread::sleep_for(menuSettleTime);
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// Item rows of the toolkit's popup menus, in screen pixels at the menu's scale.
+struct MenuRows
+{
+    double border = 0, itemHeight = 0, separatorHeight = 0;
+
+    // The middle of the left part of a row that starts rowTop below the menu's top edge.
+    juce::Point<int> at(const WindowArea& menu, double rowTop, double rowHeight) const
+    {
+        return { menu.x + juce::roundToInt(border + 1.5 * itemHeight),
+                 menu.y + juce::roundToInt(border + rowTop + rowHeight / 2.0) };
+    }
+
+    // Item i of a menu (or of its first column) with no separator above it.
+    juce::Point<int> item(const WindowArea& menu, int i) const { return at(menu, i * itemHeight, itemHeight); }
+};
+
+MenuRows menuRows(double scale)
+{
+    juce::LookAndFeel_V4 look;
+    int width = 0, itemHeight = 0, separatorHeight = 0;
+    look.getIdealPopupMenuItemSize("item", false, -1, width, itemHeight);
+    look.getIdealPopupMenuItemSize({}, true, -1, width, separatorHeight);
+    return { look.getPopupMenuBorderSize() * scale, itemHeight * scale, separatorHeight * scale };
+}
+
+// ---- the session ---------------------------------------------------------------------------------
+
+int categoryIndex(const juce::String& category)
+{
+    juce::StringArray categories;
+    for (const auto& sound : orx::factoryBank())
+        categories.addIfNotAlreadyThere(sound.category);
+    return categories.indexOf(category);
+}
+
+int firstOfCategory(const juce::String& category)
+{
+    const auto& bank = orx::factoryBank();
+    for (size_t i = 0; i < bank.size(); ++i)
+        if (bank[i].category == category)
+            return static_cast<int>(i);
+    return -1;
+}
+
+float plain(orx::OrnivaProcessor& p, const char* id) { return p.apvts.getRawParameterValue(id)->load(); }
+
+float normalised(orx::OrnivaProcessor& p, const char* id)
+{
+    return p.apvts.getParameter(id)->getValue();
+}
+
+// What the chosen factory sound sets, read from a processor that loads it.
+struct Sound
+{
+    int index = -1;
+    juce::String name;
+    float cutoffNormalised = 0.f;
+    float reso = 0.f, resoDefault = 0.f;
+};
+
+Sound chosenSound()
+{
+    Sound s;
+    s.index = firstOfCategory(soundCategory) + soundInCategory;
+    orx::OrnivaProcessor p;
+    p.loadFactory(s.index);
+    s.name = p.soundName;
+    s.cutoffNormalised = normalised(p, "cutoff");
+    s.reso = plain(p, "res");
+    auto* reso = p.apvts.getParameter("res");
+    s.resoDefault = reso->convertFrom0to1(reso->getDefaultValue());
+    return s;
+}
+
+// Plays the session in the running app.
+void playSession(const PanelOnScreen& screen, const Targets& t, const Sound& sound)
+{
+    const auto rows = menuRows(screen.scale);
+
+    // BROWSE, the category, the sound.
+    click(screen.at(t.browse));
+    if (!expect(waitForMenus(1), "BROWSE opens its menu"))
+        return;
+    moveTo(rows.item(menuWindows()[0], categoryIndex(soundCategory)));
+    if (!expect(waitForMenus(2), std::string("the ") + soundCategory + " submenu opens"))
+        return;
+    click(rows.item(menuWindows()[1], soundInCategory));
+    expect(waitForMenus(0), "choosing a sound closes the menus");
+
+    // CUTOFF: up when it has room to go up, else down.
+    const float direction = sound.cutoffNormalised < 0.5f ? -1.f : 1.f; // screen y grows downwards
+    drag(screen.at(t.cutoff), screen.at(t.cutoff.translated(0.f, direction * cutoffDragPixels / static_cast<float>(screen.scale))));
+
+    // SAVE, then the memory button stores the sound.
+    click(screen.at(t.save));
+    click(screen.at(t.memory));
+
+    // ADVANCED shows the page; the chord preset; ADVANCED hides it again.
+    click(screen.at(t.advanced));
+    click(screen.at(t.preset));
+    click(screen.at(t.advanced));
+
+    // RESO's knob menu: its last item, below a separator, puts the original value back.
+    click(screen.at(t.reso), 3);
+    if (!expect(waitForMenus(1), "a right click on RESO opens its knob menu"))
+        return;
+    click(rows.at(menuWindows()[0], 2 * rows.itemHeight + rows.separatorHeight, rows.itemHeight));
+    expect(waitForMenus(0), "choosing from the knob menu closes it");
+}
+
+// Everything of the sound the session left, as the app saved it.
+struct SavedSession
+{
+    int factory = -3, memory = -3;
+    juce::String name, memoryName;
+    float cutoff = 0.f, memoryCutoff = 0.f, reso = 0.f, chordOn = 0.f;
+    std::vector<int> chord;
+
+    bool operator==(const SavedSession&) const = default;
+};
+
+std::optional<SavedSession> readSaved(const std::string& home)
+{
+    const auto p = savedProcessor(home);
+    if (p == nullptr)
+        return std::nullopt;
+    SavedSession s;
+    s.factory = p->currentFactory;
+    s.memory = p->currentMemory;
+    s.name = p->soundName;
+    s.cutoff = plain(*p, "cutoff");
+    s.reso = plain(*p, "res");
+    s.chordOn = plain(*p, "chordon");
+    {
+        const juce::SpinLock::ScopedLockType lock(p->seqLock);
+        s.chord = p->chordIntervals;
+    }
+    const auto& slot = p->memories[static_cast<size_t>(memorySlot)];
+    s.memoryName = slot.name;
+    if (slot.isFilled())
+        s.memoryCutoff = static_cast<float>(slot.state.getChildWithName("PARAMS").getProperty("cutoff", -1.0));
+    return s;
+}
+
+void checkSession(const SavedSession& s, const Sound& sound, float cutoffBefore)
+{
+    expect(s.factory == sound.index && s.name == sound.name,
+           "the sound chosen in the menu is the current sound (" + s.name.toStdString() + ")");
+    expect(s.cutoff != cutoffBefore, "the drag moved the cutoff");
+    expect(s.memory == memorySlot && s.memoryName == sound.name, "SAVE and M3 stored the sound into M3");
+    expect(s.memoryCutoff == s.cutoff, "the memory holds the dragged cutoff");
+    expect(s.chordOn > 0.5f && s.chord == chordIntervals, std::string("the ") + chordPreset + " chord is on");
+    expect(sound.reso != sound.resoDefault && s.reso == sound.resoDefault, "RESO went back to its original value");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::printf("usage: user_session_driver <standalone app> <screenshot on failure.png>\n");
+        return 2;
+    }
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        std::printf("skipped: no display\n");
+        return skipped;
+    }
+    passOverVanishedWindows();
+    const std::string app = argv[1];
+    screenshotFile = juce::File(juce::String(argv[2]));
+    screenshotFile.deleteFile();
+
+    const std::string home = makeHomeFolder();
+    if (home.empty())
+        return 2;
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_MUSIC_DIR");
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
+    testing_support::ensureWindowManagerAtoms();
+
+    if (!expect(xdotool({ "version" }), "xdotool runs (scripts/setup installs it)"))
+        return 1;
+    const Targets targets = findTargets();
+    const Sound sound = chosenSound();
+    expect(targets.complete, "the panel has the CUTOFF and RESO knobs and the chord presets");
+
+    std::optional<SavedSession> first;
+    if (targets.complete)
+    {
+        AppRun run(app, home);
+        const Window window = run.waitForWindow(display);
+        if (expect(window != 0, "the app opens its window"))
+        {
+            const auto screen = panelOnScreen(windowArea(display, window));
+            playSession(screen, targets, sound);
+            expect(!run.hasEnded(), "the app is still running after the session");
+            expect(run.closeAndWait(display, window), "the app quits cleanly when its window is closed");
+            first = readSaved(home);
+            if (expect(first.has_value(), "the app saved its state"))
+                checkSession(*first, sound, [&] {
+                    orx::OrnivaProcessor p;
+                    p.loadFactory(sound.index);
+                    return plain(p, "cutoff");
+                }());
+        }
+    }
+
+    if (first.has_value())
+    {
+        settingsFile(home).setLastModificationTime(juce::Time(0));
+        AppRun run(app, home);
+        const Window window = run.waitForWindow(display);
+        if (expect(window != 0, "the app opens its window again"))
+        {
+            expect(run.closeAndWait(display, window), "the app quits cleanly again");
+            expect(settingsFile(home).getLastModificationTime() > juce::Time(0), "the settings are saved again");
+            const auto second = readSaved(home);
+            expect(second.has_value() && *second == *first,
+                   "the sound, the cutoff, the memory, the chord and RESO come back after a restart");
+        }
+    }
+
+    XCloseDisplay(display);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    std::printf("%d failed\n", failures());
+    return failures() == 0 ? 0 : 1;
+}
