@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -34,15 +35,17 @@ const Bundle bundles[] = { { "VST3", VST3_BUNDLE_PATH }, { "LV2", LV2_BUNDLE_PAT
 void runMessageLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
 // True once the host's window shows the plug-in's panel rather than the host's black fill: most
-// of its pixels are lit (the panel's darkest metal is brighter than the threshold).
+// pixels of a patch in its middle are lit (the panel's darkest metal is brighter than the
+// threshold).
 bool showsPanel(const juce::Component& window)
 {
-    const auto pixels = testing_support::grabScreen(window.getScreenBounds());
+    const auto middle = window.getScreenBounds().withSizeKeepingCentre(160, 80);
+    const auto pixels = testing_support::grabScreen(middle);
     if (!pixels.isValid())
         return false;
     int lit = 0, all = 0;
-    for (int y = 0; y < pixels.getHeight(); y += 8)
-        for (int x = 0; x < pixels.getWidth(); x += 8, ++all)
+    for (int y = 0; y < pixels.getHeight(); y += 4)
+        for (int x = 0; x < pixels.getWidth(); x += 4, ++all)
         {
             const auto c = pixels.getPixelAt(x, y);
             lit += juce::jmax(c.getRed(), c.getGreen(), c.getBlue()) > 24 ? 1 : 0;
@@ -52,11 +55,11 @@ bool showsPanel(const juce::Component& window)
 
 bool waitUntilShown(const juce::Component& window)
 {
-    for (int waited = 0; waited < shownWithinMs; waited += 50)
+    for (int waited = 0; waited < shownWithinMs; waited += 10)
     {
         if (showsPanel(window))
             return true;
-        runMessageLoop(50);
+        runMessageLoop(10);
     }
     return false;
 }
@@ -65,8 +68,14 @@ bool waitUntilShown(const juce::Component& window)
 class HostedPlugin : public ::testing::Test
 {
 protected:
+    // The host's windows go on a virtual screen of their own. On the display the other test
+    // programs share, the toolkit's embedding of the plug-in's window (7.0.5, the host's side)
+    // at times handles a late change of that window after the host closed it, and crashes.
     static void SetUpTestSuite()
     {
+        static const testing_support::PrivateScreen ownScreen(1920, 1200);
+        if (!ownScreen.displayName().empty())
+            setenv("DISPLAY", ownScreen.displayName().c_str(), 1);
         testing_support::ensureWindowManagerAtoms();
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
@@ -122,10 +131,8 @@ TEST_P(HostedEditor, OpensAndClosesManyTimesWhileItPlays)
         SCOPED_TRACE(i);
         auto editor = openEditor();
         ASSERT_NE(editor, nullptr);
-        if (i == 0 || i == openings - 1)
-            EXPECT_TRUE(waitUntilShown(*editor)) << "the panel does not show in the host's window";
-        else
-            runMessageLoop(20); // the panel's first frame and a refresh tick or so
+        ASSERT_TRUE(waitUntilShown(*editor)) << "the panel does not show in the host's window";
+        runMessageLoop(40); // a refresh tick or so
         editor.reset();
         runMessageLoop(5);
     }

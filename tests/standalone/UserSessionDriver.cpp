@@ -1,5 +1,5 @@
-// A musician's session with the standalone app, played with real X input events (xdotool) on the
-// test display, in a home folder of its own: pick a factory sound through the BROWSE menus, drag
+// A musician's session with the standalone app, played with real X input events (xdotool) on a
+// virtual screen of its own, in a home folder of its own: pick a factory sound through the BROWSE menus, drag
 // the CUTOFF knob, store the sound into a memory with SAVE, choose a chord preset on the ADVANCED
 // page, put RESO back to its original value through its knob menu, and close the window as a
 // window manager would. A second start must bring the sound, the cutoff, the memory and the rest
@@ -380,6 +380,15 @@ int main(int argc, char** argv)
         std::printf("usage: user_session_driver <standalone app> <screenshot on failure.png>\n");
         return 2;
     }
+    // A screen of its own: on the shared test display, other test programs' windows would come
+    // between the pointer and the app.
+    const testing_support::PrivateScreen ownScreen(1920, 1200);
+    if (ownScreen.displayName().empty())
+    {
+        std::printf("skipped: no virtual screen (Xvfb) could be started\n");
+        return skipped;
+    }
+    setenv("DISPLAY", ownScreen.displayName().c_str(), 1);
     display = XOpenDisplay(nullptr);
     if (display == nullptr)
     {
