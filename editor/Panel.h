@@ -3,6 +3,7 @@
 #include "editor/ChoiceChips.h"
 #include "editor/Chip.h"
 #include "editor/Display.h"
+#include "editor/FolderOpener.h"
 #include "editor/Keys.h"
 #include "editor/Knob.h"
 #include "editor/Lcd.h"
@@ -76,7 +77,37 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
 
     // ---- BROWSE menu ----------------------------------------------------------------------------
+    // Builds the menu anew and shows it against the BROWSE button; the answer goes to browseResult.
     void showBrowseMenu();
+    // The sound files directly inside the sound folder, "*.orniva", sorted by name without regard
+    // to case (a case-sensitive tie-break keeps "Pad" and "pad" apart).
+    juce::Array<juce::File> soundFiles() const;
+    // The menu as data: the factory categories, "MEUS SONS" (the first 500 of files), the file
+    // actions and the controller submenu.
+    juce::PopupMenu browseMenu(const juce::Array<juce::File>& files) const;
+    // What a chosen id does; files is the list the menu was built from. Then the LCD and the 16
+    // memory buttons follow.
+    void browseResult(int result, const juce::Array<juce::File>& files);
+    // The save dialog as data: a field "name" and a combo "cat" holding the current sound's.
+    std::unique_ptr<juce::AlertWindow> saveDialog() const;
+    void saveDialogResult(int result, juce::AlertWindow& dialog);
+    // Names the current sound and writes it as "<legal name>.orniva" into the sound folder.
+    void applySave(const juce::String& name, const juce::String& category);
+    // What a file chosen after "open", "export" or "import" (menuId 2002, 2003, 2004) does; an
+    // empty file is a cancelled chooser.
+    void chooserResult(int menuId, const juce::File& result);
+    // Asks before an export replaces a bank other than the one the chooser warned about.
+    std::unique_ptr<juce::AlertWindow> replaceBankDialog(const juce::File& bank) const;
+    void exportMemories(const juce::File& bank);
+    // The text of the controller list for these lines of the controller map.
+    static juce::String controllerListMessage(const juce::StringArray& lines);
+    // Loads a sound file as the current sound, or says on the LCD that it could not.
+    void openSoundFile(const juce::File& file);
+    // Puts a message on the LCD's status line for 60 refreshes.
+    void showMessage(const juce::String& text);
+    void repaintMemoryButtons();
+    // Opens the sound folder in the desktop's file browser; tests put a recorder in its place.
+    std::function<void(const juce::File&)> openFolder = openInFileBrowser;
 
     // ---- painting -------------------------------------------------------------------------------
     void paint(juce::Graphics& g) override;

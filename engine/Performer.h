@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ArpPattern.h"
+#include "engine/NoteLimits.h"
 #include "engine/SeqStep.h"
 
 #include <algorithm>
@@ -22,8 +23,10 @@ namespace kyv
 //
 // Audio thread only. The caller writes the settings, `steps` and `intervals` between render
 // calls (once per block) and reads `running`; the rest is the performer's own state. Every
-// list is reserved at construction, so ordinary play allocates nothing; a list grows only
-// when it outgrows its reserve.
+// list is reserved at construction for what one keyboard can play (NoteLimits.h), and never
+// grows: a key pressed while noteLimits::keys keys are down is ignored, the chord memory uses its
+// first noteLimits::chordNotes intervals, and notes that would take the held list past
+// noteLimits::keyNotes (only latching can get there) are left out.
 template <typename Engine>
 class PerformerT
 {
@@ -51,18 +54,19 @@ public:
 
     PerformerT(Engine& engine, float rate) : synth(&engine), sampleRate(rate)
     {
-        intervals.reserve(16);
-        directs.reserve(256);
-        pressed.reserve(128);
-        held.reserve(maxHeld);
-        keyNotes.reserve(16);
-        arpScratch.reserve(maxHeld);
-        // A step may play four octaves of every held note at once (the chord pattern); the
-        // up-and-down walks list them twice.
-        arpList.reserve(2 * 4 * maxHeld);
-        stepNotes.reserve(4 * maxHeld);
-        sounding.reserve(4 * maxHeld);
-        previousSounding.reserve(4 * maxHeld);
+        intervals.reserve(noteLimits::chordNotes);
+        directs.reserve(noteLimits::keyNotes);
+        pressed.reserve(noteLimits::keys);
+        held.reserve(noteLimits::keyNotes);
+        keyNotes.reserve(noteLimits::chordNotes);
+        arpScratch.reserve(noteLimits::keyNotes);
+        // The arpeggio list holds four octaves of the held notes: all of them in played order,
+        // the distinct ones twice in the up-and-down walks. A step plays at most the distinct
+        // ones over four octaves (the chord pattern).
+        arpList.reserve(std::max(4 * noteLimits::keyNotes, 2 * noteLimits::stepNotes));
+        stepNotes.reserve(noteLimits::stepNotes);
+        sounding.reserve(noteLimits::stepNotes);
+        previousSounding.reserve(noteLimits::stepNotes);
     }
 
     PerformerT(const PerformerT&) = delete;
@@ -113,6 +117,8 @@ public:
         const std::vector<int>& notes = chordNotes(key);
         if (clockOn())
         {
+            if (pressed.size() >= static_cast<std::size_t>(noteLimits::keys))
+                return;
             // The first key after all keys were let go replaces the latched notes.
             if (pressed.empty() && latch())
                 held.clear();
@@ -120,10 +126,13 @@ public:
                 arpIndex = 0;
             pressed.push_back({ key, vel });
             for (int n : notes)
-                held.push_back({ n, vel });
+                if (held.size() < static_cast<std::size_t>(noteLimits::keyNotes))
+                    held.push_back({ n, vel });
             restart = !running;
             return;
         }
+        if (directs.size() + notes.size() > static_cast<std::size_t>(noteLimits::keyNotes))
+            return;
         group = static_cast<int32_t>(static_cast<uint32_t>(group) + 1u);
         for (int n : notes)
         {
@@ -163,9 +172,9 @@ public:
         running = false;
     }
 
-    // The notes one key plays: the key plus each chord interval, leaving out notes outside
-    // 0..127 (so possibly none), or the key alone with the chord memory off. The list is
-    // reused by the next call.
+    // The notes one key plays: the key plus each chord interval (the first
+    // noteLimits::chordNotes of them), leaving out notes outside 0..127 (so possibly none), or
+    // the key alone with the chord memory off. The list is reused by the next call.
     const std::vector<int>& chordNotes(int key)
     {
         keyNotes.clear();
@@ -174,9 +183,10 @@ public:
             keyNotes.push_back(key);
             return keyNotes;
         }
-        for (int interval : intervals)
+        const auto count = std::min(intervals.size(), static_cast<std::size_t>(noteLimits::chordNotes));
+        for (std::size_t i = 0; i < count; ++i)
         {
-            const int64_t note = static_cast<int64_t>(key) + interval;
+            const int64_t note = static_cast<int64_t>(key) + intervals[i];
             if (note >= 0 && note <= 127)
                 keyNotes.push_back(static_cast<int>(note));
         }
@@ -309,7 +319,6 @@ public:
 
 private:
     static constexpr double noNoteOff = 1e18;
-    static constexpr std::size_t maxHeld = 512;
 
     // Working lists, reserved at construction.
     std::vector<int> previousSounding;

@@ -14,11 +14,12 @@ namespace
 {
 
 constexpr float fallbackSampleRate = 44100.f;
-constexpr std::size_t noteListReserve = 128;
+// Held keys and poly-glide group members: as many as the engine pair ever has unmatched notes.
+constexpr auto noteListReserve = static_cast<std::size_t>(noteLimits::engineNotes);
 
 float validSampleRate(float rate) noexcept
 {
-    return std::isfinite(rate) && rate > 0.f ? rate : fallbackSampleRate;
+    return Synth::isUsableSampleRate(rate) ? rate : fallbackSampleRate;
 }
 
 bool sounds(const Voice& v) noexcept
@@ -209,6 +210,8 @@ int Synth::chooseVoice() const noexcept
 
 void Synth::noteOn(int key, float vel) noexcept
 {
+    if (held.size() >= noteListReserve)
+        return;
     held.push_back(key);
     ++noteCounter;
     const int copies = unisonCount();
@@ -266,7 +269,7 @@ void Synth::noteOn(int key, float vel) noexcept
         const int index = chooseVoice();
         voices[static_cast<std::size_t>(index)].start(key, vel, patch, true, noteCounter);
         copyIndex[static_cast<std::size_t>(index)] = c;
-        if (grouped)
+        if (grouped && groupVoices.size() < noteListReserve)
             groupVoices.push_back(index);
     }
 

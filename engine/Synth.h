@@ -2,6 +2,7 @@
 
 #include "engine/Decimator.h"
 #include "engine/Effects/EffectChain.h"
+#include "engine/NoteLimits.h"
 #include "engine/Patch.h"
 #include "engine/Voice.h"
 
@@ -30,15 +31,23 @@ public:
     static constexpr int voiceCount = 16;
     static constexpr int maxBlock = 16;    // output samples per block
 
-    // Builds the engine for an output sample rate; a rate that is not finite and positive counts
-    // as 44100. The second argument is not used. Allocates; call on the preparation path.
+    // The output rates a host can really run. Any other rate (0, not a number, 0.1 Hz, 10 MHz)
+    // would size the effect buffers to nothing or to gigabytes, so the engine refuses it.
+    static constexpr float minSampleRate = 8000.f;
+    static constexpr float maxSampleRate = 768000.f;
+    static bool isUsableSampleRate(double rate) noexcept { return rate >= minSampleRate && rate <= maxSampleRate; }
+
+    // Builds the engine for an output sample rate; a rate that is not usable counts as 44100.
+    // The second argument is not used. Allocates; call on the preparation path.
     explicit Synth(float sampleRate, int unused = 0);
 
     // Renders n output samples into left[0..n-1] and right[0..n-1], overwriting them. Allocates
     // nothing of its own; n <= 0 writes nothing.
     void render(float* left, float* right, int n) noexcept;
 
-    // Note operations, between render calls. vel is 0..1.
+    // Note operations, between render calls. vel is 0..1. The note lists are reserved for
+    // noteLimits::engineNotes entries and never grow: a note-on while that many keys are held is
+    // ignored, and voice starts past that many in one poly-glide group join no group.
     void noteOn(int key, float vel) noexcept;
     void noteOff(int key) noexcept;
     void releaseAll() noexcept;

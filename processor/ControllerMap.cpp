@@ -1,5 +1,7 @@
 #include "processor/ControllerMap.h"
 
+#include "processor/SafeXml.h"
+
 #include <algorithm>
 
 namespace orx
@@ -10,9 +12,6 @@ constexpr int statusNoteOff = 0x80;
 constexpr int statusNoteOn = 0x90;
 constexpr int statusController = 0xb0;
 constexpr int statusProgram = 0xc0;
-
-// A full map is a few hundred kilobytes; anything far larger is not one of our files.
-constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 
 // Integers read from the file are held within this, so a huge number stays out of range
 // instead of wrapping onto a valid channel, number or code.
@@ -50,13 +49,10 @@ int intAttribute(const juce::XmlElement& row, const juce::Identifier& name, int 
     return static_cast<int>(negative ? -value : value);
 }
 
-// The file's document element, parsed from its text so that the document can never make the
-// parser open another file; null when the file is missing, oversized or not XML.
+// The file's document element; null when the file is missing, oversized or refused as a document.
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > maxFileBytes)
-        return nullptr;
-    return juce::parseXML(file.loadFileAsString());
+    return safexml::readFile(file);
 }
 
 // Moves a file that holds something but cannot be read out of the way, beside it, before it is
@@ -86,6 +82,7 @@ bool isValid(int code) noexcept
 ControllerMap::ControllerMap(const Mailboxes& mailboxes) : mail(mailboxes)
 {
     clear();
+    saved.fill(target::none);
 }
 
 void ControllerMap::bindParameters(juce::AudioProcessorValueTreeState& tree)
@@ -250,19 +247,68 @@ ControllerMap::Table& ControllerMap::tableOfKind(int eventKind)
 
 // ---- the controller file -------------------------------------------------------------------------
 
-void ControllerMap::read(const juce::File& file)
+ControllerMap::Entries ControllerMap::entries() const
 {
-    // Any document element is taken; its rows are read whatever their tag.
-    if (const auto root = parseFile(file))
-        for (const auto* row : root->getChildIterator())
-            readRow(*row);
+    Entries all {};
+    for (int index = 0; index < size; ++index)
+    {
+        const auto i = static_cast<size_t>(index);
+        all[i] = noteMap[i].load();
+        all[size + i] = ccMap[i].load();
+        all[2 * size + i] = pcMap[i].load();
+    }
+    return all;
 }
 
-void ControllerMap::readRow(const juce::XmlElement& row)
+void ControllerMap::setEntry(size_t i, int16_t code)
+{
+    auto& table = i < size ? noteMap : i < 2 * size ? ccMap : pcMap;
+    table[i % size].store(code);
+}
+
+bool ControllerMap::readFile(const juce::File& file, Entries& into)
+{
+    // Any document element is taken; its rows are read whatever their tag.
+    const auto root = parseFile(file);
+    if (root == nullptr)
+        return false;
+    for (const auto* row : root->getChildIterator())
+        readRow(*row, into);
+    return true;
+}
+
+void ControllerMap::read(const juce::File& file)
+{
+    Entries fromFile;
+    fromFile.fill(target::none);
+    if (!readFile(file, fromFile))
+        return;
+    for (size_t i = 0; i < fromFile.size(); ++i)
+        if (fromFile[i] >= 0)
+            setEntry(i, fromFile[i]);
+    saved = entries();
+}
+
+void ControllerMap::merge(const juce::File& file)
+{
+    Entries fromFile;
+    fromFile.fill(target::none);
+    if (!readFile(file, fromFile))
+        return;
+    const Entries now = entries();
+    for (size_t i = 0; i < now.size(); ++i)
+        if (now[i] == saved[i] && now[i] != fromFile[i])
+            setEntry(i, fromFile[i]);
+    saved = fromFile;
+}
+
+void ControllerMap::readRow(const juce::XmlElement& row, Entries& into)
 {
     const auto type = row.getStringAttribute(typeAttr);
-    const int channel = intAttribute(row, channelAttr, 1);
-    const int number = intAttribute(row, numberAttr, 0);
+    // A channel or number out of range lands on the nearest one ("ch" 0 on channel 1, "num" 200
+    // on number 127), so a row a hand or another program wrote a little off still counts.
+    const int channel = std::clamp(intAttribute(row, channelAttr, 1), 1, 16);
+    const int number = std::clamp(intAttribute(row, numberAttr, 0), 0, 127);
 
     int code = target::none;
     if (row.hasAttribute(paramAttr.toString()))
@@ -273,20 +319,28 @@ void ControllerMap::readRow(const juce::XmlElement& row)
     else
         code = intAttribute(row, actionAttr, target::none);
 
-    if (!target::isValid(code) || channel < 1 || channel > 16 || number < 0 || number > 127)
+    // A code outside the target table is skipped: nothing could act on it.
+    if (!target::isValid(code))
         return;
 
-    auto& table = type == "note" ? noteMap : type == "cc" ? ccMap : pcMap;
-    table[static_cast<size_t>((channel - 1) * 128 + number)].store(static_cast<int16_t>(code));
+    const int table = type == "note" ? 0 : type == "cc" ? 1 : 2;
+    into[static_cast<size_t>(table * size + (channel - 1) * 128 + number)] = static_cast<int16_t>(code);
 }
 
-void ControllerMap::write(const juce::File& file) const
+void ControllerMap::write(const juce::File& file)
 {
     if (!keepUnreadable(file))
         return;
     // Written through a temporary file that then replaces the old one: a crash leaves either
     // the old file or the new one, never half of one.
-    toXml()->writeTo(file);
+    if (toXml()->writeTo(file))
+        saved = entries();
+}
+
+void ControllerMap::save(const juce::File& file)
+{
+    merge(file);
+    write(file);
 }
 
 std::unique_ptr<juce::XmlElement> ControllerMap::toXml() const

@@ -73,14 +73,27 @@ public:
     // Every entry of the three maps := -1 (last values and the learn state stay as they are).
     void clear();
 
-    // Fills the maps from a controller file; rows that don't name a valid target, channel and
-    // number are skipped. A missing, oversized or unparsable file changes nothing.
+    // Every source mapped to code := -1.
+    void forget(int code);
+
+    // Fills the maps from a controller file; rows that don't name a valid target are skipped,
+    // channels and numbers out of range are clamped. A missing, oversized or unparsable file
+    // changes nothing.
     void read(const juce::File& file);
+
+    // Several instances of the plug-in share one controller file. Takes in what the file holds
+    // now wherever this map has not changed since it last read or wrote the file, and keeps
+    // this map's own changes (a learn, a forgotten or cleared entry) where it has. A missing or
+    // unreadable file changes nothing.
+    void merge(const juce::File& file);
 
     // Writes the maps as the controller file. A file already there that cannot be read is
     // first kept beside it (under ".unreadable"), so hand-made mappings are never lost.
     // Failures are silent.
-    void write(const juce::File& file) const;
+    void write(const juce::File& file);
+
+    // merge, then write: this map's changes join whatever other instances saved meanwhile.
+    void save(const juce::File& file);
 
     // The first source mapped to code, e.g. "CC 74 ch2"; empty when none.
     juce::String label(int code) const;
@@ -99,13 +112,19 @@ private:
     bool applyMapped(int kind, int channel, int number, int value) noexcept;
     void fireAction(int code) noexcept;
     void setParameter(int code, int value) noexcept;
-    void forget(int code);
     Table& tableOfKind(int eventKind);
     std::unique_ptr<juce::XmlElement> toXml() const;
-    void readRow(const juce::XmlElement& row);
+
+    // The three maps' entries side by side: notes, then controllers, then program changes.
+    using Entries = std::array<int16_t, 3 * size>;
+    Entries entries() const;
+    void setEntry(size_t i, int16_t code);
+    static bool readFile(const juce::File& file, Entries& into); // false: no document to read
+    static void readRow(const juce::XmlElement& row, Entries& into);
 
     Mailboxes mail;
     std::array<juce::AudioProcessorParameter*, numParams> parameters {};
+    Entries saved {}; // what the controller file held when this map last read or wrote it
 
     JUCE_DECLARE_NON_COPYABLE(ControllerMap)
 };

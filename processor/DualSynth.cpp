@@ -11,7 +11,7 @@ void DualSynth::prepare(float sampleRate, int maxBlockSize)
     engines[0] = std::make_unique<kyv::Synth>(sampleRate);
     engines[1] = std::make_unique<kyv::Synth>(sampleRate);
     owns.clear();
-    owns.reserve(256);
+    owns.reserve(kyv::noteLimits::engineNotes);
     active = 0;
     const auto span = static_cast<std::size_t>(std::max(maxBlockSize, 4096));
     scratchL.reserve(span);
@@ -20,6 +20,8 @@ void DualSynth::prepare(float sampleRate, int maxBlockSize)
 
 void DualSynth::noteOn(int key, float vel)
 {
+    if (owns.size() >= static_cast<std::size_t>(kyv::noteLimits::engineNotes))
+        return;
     engines[active]->noteOn(key, vel);
     owns.push_back({ key, active });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/NoteLimits.h"
 #include "engine/Synth.h"
 
 #include <array>
@@ -29,6 +30,8 @@ public:
     // engine 0 active and reserves the scratch buffers for the largest expected span.
     void prepare(float sampleRate, int maxBlockSize);
 
+    // A note-on while noteLimits::engineNotes notes are unmatched (more than the performer ever
+    // starts) is ignored, so the routing list never grows on the audio thread.
     void noteOn(int key, float vel);
     void noteOff(int key);
 

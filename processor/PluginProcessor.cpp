@@ -8,6 +8,7 @@
 #include "processor/ParamTable.h"
 #include "processor/PatchAssembly.h"
 #include "processor/PluginState.h"
+#include "processor/SafeXml.h"
 #include "processor/SoundDocument.h"
 
 #include <algorithm>
@@ -23,12 +24,10 @@ constexpr double defaultBpm = 120.0;
 constexpr double minBpm = 20.0;
 constexpr double maxBpm = 400.0;
 constexpr int minScratchSamples = 4096;
-constexpr int midiReserveBytes = 8192;
-constexpr int noteListReserve = 128;
+// Keys down at once, held or kept by the pedal: every key of a keyboard.
+constexpr auto maxKeysDown = static_cast<size_t>(kyv::noteLimits::keys);
 // How far (in float steps of the normalised value) setValue looks for an exact plain value.
 constexpr int normalisedSearchSteps = 64;
-// A sound file is a few kilobytes; anything far larger is not one of ours and is not read.
-constexpr juce::int64 maxSoundFileBytes = 4 * 1024 * 1024;
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParamDef& row)
 {
@@ -150,19 +149,22 @@ void OrnivaProcessor::prepareToPlay(double newSampleRate, int maximumExpectedSam
     kyv::blepTable();
     kyv::waveBank();
 
-    sampleRate = newSampleRate;
+    // A rate no device runs at (0, not a number, 0.1 Hz, 10 MHz) keeps the last good one: the
+    // beat clock divides by it and the engines size their buffers by it.
+    if (kyv::Synth::isUsableSampleRate(newSampleRate))
+        sampleRate = newSampleRate;
     const int scratch = std::max(maximumExpectedSamplesPerBlock, minScratchSamples);
-    synths.prepare(static_cast<float>(newSampleRate), scratch);
+    synths.prepare(static_cast<float>(sampleRate), scratch);
 
-    performer = std::make_unique<Performer>(synths, static_cast<float>(newSampleRate));
+    performer = std::make_unique<Performer>(synths, static_cast<float>(sampleRate));
     performer->intervals.reserve(sounddoc::maxChordIntervals);
 
-    filteredMidi.ensureSize(midiReserveBytes);
+    blockEvents.prepare();
     scratchRight.assign(static_cast<size_t>(2 * scratch), 0.f);
     sustainedNotes.clear();
     heldNotes.clear();
-    sustainedNotes.reserve(noteListReserve);
-    heldNotes.reserve(noteListReserve);
+    sustainedNotes.reserve(maxKeysDown);
+    heldNotes.reserve(maxKeysDown);
     sustainDown = false;
     soundChanged = false;
 
@@ -183,19 +185,29 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
 
     takeMidiIntake(midi);
     // On-screen keys join after the intake: they are never learned, mapped or swallowed.
-    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+    blockEvents.mergeScreenKeys(keyboardState, n);
 
     double tempo = defaultBpm;
     double blockBeat = beatPos;
     readTempo(n, tempo, blockBeat);
     const double beatsPerSample = tempo / 60.0 / sampleRate;
 
-    if (!soundLoading.load())
+    // The patch is taken only when no load ran while it was assembled: a load counts once before
+    // it changes a parameter and once after, so an odd count, or one that moved meanwhile, means
+    // the values may mix two sounds. The engines then keep the patch they have, and a pending
+    // switch waits for the next block, which reads the whole new sound.
+    if (const auto loadsBefore = soundLoads.load(); loadsBefore % 2 == 0 && !soundLoading.load())
     {
         const auto patch = buildPatch(tempo);
-        if (soundChanged.exchange(false))
-            synths.switchEngine();
-        synths.engines[static_cast<size_t>(synths.active)]->patch = patch;
+        const bool changed = soundChanged.exchange(false);
+        if (soundLoads.load() == loadsBefore)
+        {
+            if (changed)
+                synths.switchEngine();
+            synths.engines[static_cast<size_t>(synths.active)]->patch = patch;
+        }
+        else if (changed)
+            soundChanged = true;
     }
 
     applyPerformerSettings();
@@ -219,8 +231,7 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     }
 
     int rendered = 0;
-    for (const auto event : midi)
-    {
+    blockEvents.forEach([&](const BlockEvents::Event& event) {
         const int pos = juce::jlimit(0, n, event.samplePosition);
         if (pos > rendered)
         {
@@ -228,7 +239,7 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
             rendered = pos;
         }
         handleEvent(event.data, event.numBytes);
-    }
+    });
     if (rendered < n)
         renderSpan(left, right, rendered, n, tempo, blockBeat, beatsPerSample);
 
@@ -250,30 +261,13 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     publishMeters(buffer, n, blockBeat);
 }
 
-void OrnivaProcessor::takeMidiIntake(juce::MidiBuffer& midi)
+void OrnivaProcessor::takeMidiIntake(const juce::MidiBuffer& midi)
 {
-    filteredMidi.clear();
-    bool anySwallowed = false;
+    blockEvents.clear();
+    // While a learn is pending an event may be caught for it; otherwise a mapped one acts.
     for (const auto event : midi)
-    {
-        // While a learn is pending the event may be caught for it; otherwise a mapped one acts.
-        if (controllerMap.intake(event.data, event.numBytes))
-        {
-            anySwallowed = true;
-            continue;
-        }
-        filteredMidi.addEvent(event.data, event.numBytes, event.samplePosition);
-    }
-    // Copying back (rather than swapping buffers) keeps the storage reserved for filteredMidi
-    // with the processor; the host's buffer already held at least as many events.
-    // Event by event: the toolkit's range copy would drop events at negative positions.
-    if (anySwallowed)
-    {
-        midi.clear();
-        for (const auto event : filteredMidi)
-            midi.addEvent(event.data, event.numBytes, event.samplePosition);
-    }
-    filteredMidi.clear();
+        if (!controllerMap.intake(event.data, event.numBytes))
+            blockEvents.addHostEvent(event);
 }
 
 void OrnivaProcessor::readTempo(int numSamples, double& tempo, double& blockBeat)
@@ -319,8 +313,11 @@ void OrnivaProcessor::takeStepsAndChord()
     if (!seqLock.tryEnter())
         return;
     std::copy(steps.begin(), steps.end(), performer->steps.begin());
-    if (performer->intervals != chordIntervals)
-        performer->intervals = chordIntervals;
+    // No more than the performer reserved: it plays only that many intervals anyway.
+    const auto chord = chordIntervals.begin();
+    const auto chordEnd = chord + std::min(chordIntervals.size(), static_cast<size_t>(kyv::noteLimits::chordNotes));
+    if (!std::equal(chord, chordEnd, performer->intervals.begin(), performer->intervals.end()))
+        performer->intervals.assign(chord, chordEnd);
     seqLock.exit();
 }
 
@@ -421,6 +418,10 @@ void OrnivaProcessor::handleNoteOn(int key, int velocity)
         removeFirst(sustainedNotes, key);
         performer->keyOff(key);
     }
+    // One keyboard never has more keys down. A stream that does (a key struck again and again
+    // without a release) is not played past that, and its extra releases find nothing held.
+    if (heldNotes.size() + sustainedNotes.size() >= maxKeysDown)
+        return;
     heldNotes.push_back(key);
     performer->keyOn(key, static_cast<float>(velocity) * (1.f / 127.f));
 }
@@ -465,7 +466,11 @@ void OrnivaProcessor::publishMeters(const juce::AudioBuffer<float>& buffer, int 
 float OrnivaProcessor::rawValue(int row) const
 {
     const auto* cell = rawParams[static_cast<size_t>(row)];
-    return cell != nullptr ? cell->load() : 0.f;
+    if (cell == nullptr)
+        return 0.f;
+    // A host may write a non-finite value; the row then plays its default, as the patch rows do.
+    const float value = cell->load();
+    return std::isfinite(value) ? value : defs()[static_cast<size_t>(row)].def;
 }
 
 // ---- parameters and sounds -----------------------------------------------------------------------
@@ -544,6 +549,7 @@ void OrnivaProcessor::loadSoundState(const juce::ValueTree& tree)
     if (!tree.hasType(sounddoc::sound))
         return;
 
+    ++soundLoads; // odd while the sound is being applied
     soundLoading = true;
     soundName = tree.getProperty(sounddoc::name, "Untitled").toString();
     soundCategory = tree.getProperty(sounddoc::category, "USER").toString();
@@ -570,6 +576,7 @@ void OrnivaProcessor::loadSoundState(const juce::ValueTree& tree)
 
     soundChanged = true;
     soundLoading = false;
+    ++soundLoads;
 }
 
 void OrnivaProcessor::loadFactory(int index)
@@ -622,20 +629,18 @@ juce::File OrnivaProcessor::userFolder()
     return folder;
 }
 
-void OrnivaProcessor::loadSoundFile(const juce::File& file)
+bool OrnivaProcessor::loadSoundFile(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > maxSoundFileBytes)
-        return;
-    // Parsed from its text: a document can never make the parser open another file.
-    const auto xml = juce::parseXML(file.loadFileAsString());
+    const auto xml = safexml::readFile(file);
     if (xml == nullptr)
-        return;
+        return false;
     const auto tree = juce::ValueTree::fromXml(*xml);
     if (!tree.hasType(sounddoc::sound))
-        return;
+        return false;
     loadSoundState(tree);
     currentFactory = -1;
     currentMemory = -1;
+    return true;
 }
 
 // ---- plug-in state -------------------------------------------------------------------------------
@@ -670,13 +675,17 @@ void OrnivaProcessor::timerCallback()
 
 void OrnivaProcessor::commitControllerLearn()
 {
+    // Take in what other instances saved first, so that the learnt target leaves every source
+    // the file gives it, not only the ones this instance knew of.
+    if (learnTarget.load() >= 0 && learnEvent.load() >= 0)
+        controllerMap.merge(controllerFile());
     if (controllerMap.commitLearn(juce::Time::getMillisecondCounter()))
         saveControllerMap();
 }
 
 // ---- controller maps -----------------------------------------------------------------------------
 
-void OrnivaProcessor::saveControllerMap() const { controllerMap.write(controllerFile()); }
+void OrnivaProcessor::saveControllerMap() { controllerMap.save(controllerFile()); }
 juce::String OrnivaProcessor::controlLabel(int code) const { return controllerMap.label(code); }
 juce::StringArray OrnivaProcessor::describeControllerMap() const { return controllerMap.describe(); }
 
@@ -695,17 +704,19 @@ void OrnivaProcessor::cancelLearn()
 
 void OrnivaProcessor::forgetController(int code)
 {
-    for (auto* table : { &noteMap, &ccMap, &pcMap })
-        for (auto& entry : *table)
-            if (entry.load() == code)
-                entry.exchange(-1);
-    saveControllerMap();
+    const auto file = controllerFile();
+    controllerMap.merge(file);
+    controllerMap.forget(code);
+    controllerMap.write(file);
 }
 
 void OrnivaProcessor::clearControllerMap()
 {
+    // Cleared as the file holds it now: the mappings other instances saved go too.
+    const auto file = controllerFile();
+    controllerMap.merge(file);
     controllerMap.clear();
-    saveControllerMap();
+    controllerMap.write(file);
 }
 
 juce::File OrnivaProcessor::controllerFile()

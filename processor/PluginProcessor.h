@@ -3,6 +3,7 @@
 #include "engine/Patch.h"
 #include "engine/Performer.h"
 #include "engine/SeqStep.h"
+#include "processor/BlockEvents.h"
 #include "processor/ControllerMap.h"
 #include "processor/DualSynth.h"
 #include "processor/Memories.h"
@@ -87,24 +88,28 @@ public:
     void storeMemory(int slot);
     void recallMemory(int slot); // loads a filled memory and makes it current; else nothing
     void stepSound(int dir);
-    void loadSoundFile(const juce::File& file);
+    // Makes the sound in a sound file the current sound. False, with nothing changed, when the
+    // file is missing, refused as a document (see SafeXml.h) or holds no "SOUND": the editor then
+    // tells the user that the file could not be opened.
+    bool loadSoundFile(const juce::File& file);
     static juce::File userFolder();
 
     // Controller maps, on the message thread: the file beside the sound folder (written after
-    // every change) and the texts the editor shows.
-    void saveControllerMap() const;
+    // every change) and the texts the editor shows. Every instance of the plug-in shares the
+    // file, so each change is applied to what the file holds at that moment: saving keeps the
+    // mappings other instances saved and removes only what this one removed.
+    void saveControllerMap();
     static juce::File controllerFile();
-    void clearControllerMap();
+    void forgetController(int code); // every source of the code, here and in the file
+    void clearControllerMap();       // every mapping, here and in the file
     juce::String controlLabel(int code) const;
     juce::StringArray describeControllerMap() const;
 
     // Learning from the editor, on the message thread. Starting clears the caught event before it
     // names the target, so an event caught for an earlier target is never taken for this one;
-    // cancelling clears the target first. Forgetting removes every binding of the code from the
-    // three maps and writes the file.
+    // cancelling clears the target first.
     void startLearn(int code);
     void cancelLearn();
-    void forgetController(int code);
 
     // The two engines, read-only (the panel and tests look at which one is active).
     const DualSynth& engines() const { return synths; }
@@ -157,14 +162,17 @@ public:
 
     std::atomic<bool> soundChanged { false };
     std::atomic<bool> soundLoading { false };
+    // Loads begun plus loads finished: odd while a sound is being applied. The audio thread reads
+    // it before and after assembling a patch to know the patch holds one whole sound.
+    std::atomic<juce::uint32> soundLoads { 0 };
 
     // The parameter tree's raw-value cell of each parameter-table row, in row order.
     RawParams rawParams {};
 
 private:
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
-    float rawValue(int row) const; // the row's raw value; 0 when it has no cell
-    void takeMidiIntake(juce::MidiBuffer& midi);
+    float rawValue(int row) const; // the row's raw value; 0 when it has no cell, its default when not finite
+    void takeMidiIntake(const juce::MidiBuffer& midi);
     void readTempo(int numSamples, double& tempo, double& blockBeat);
     void applyPerformerSettings();
     void takeStepsAndChord();
@@ -184,7 +192,7 @@ private:
     bool sustainDown = false;
     std::vector<int> sustainedNotes;
     std::vector<int> heldNotes;
-    juce::MidiBuffer filteredMidi;
+    BlockEvents blockEvents; // the events of the block being played
     std::vector<float> scratchRight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrnivaProcessor)

@@ -1,8 +1,13 @@
 #include "processor/PluginState.h"
 
+#include "processor/DocumentNumber.h"
+#include "processor/SafeXml.h"
 #include "processor/SoundDocument.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace orx::pluginstate
 {
@@ -39,10 +44,23 @@ void writeBlob(const juce::ValueTree& document, juce::MemoryBlock& destData)
 
 juce::ValueTree readBlob(const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    // The toolkit's wrapper, read here rather than by the toolkit, whose reader hands the text to
+    // its parser without checking that it is UTF-8.
+    constexpr int headerBytes = 8;
+    if (data == nullptr || sizeInBytes <= headerBytes)
         return {};
-    // The toolkit checks the wrapper and parses the text itself, never a file it names.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    const auto* bytes = static_cast<const char*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != blobMagic)
+        return {};
+    const auto length = static_cast<juce::int32>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    if (length <= 0)
+        return {};
+
+    // The text runs for the stated length, or to the end of the block, or to a zero byte.
+    const char* text = bytes + headerBytes;
+    const auto available = static_cast<std::size_t>(std::min(length, sizeInBytes - headerBytes));
+    const auto* zero = static_cast<const char*>(std::memchr(text, 0, available));
+    const auto xml = safexml::parse(text, zero != nullptr ? static_cast<std::size_t>(zero - text) : available);
     if (xml == nullptr)
         return {};
     auto document = juce::ValueTree::fromXml(*xml);
@@ -54,7 +72,7 @@ MemoryBank readMemories(const juce::ValueTree& document)
     MemoryBank memories;
     for (const auto& child : document.getChildWithName(memoriesElement))
     {
-        const int index = child.getProperty(slot, -1);
+        const int index = docnum::intOr(child.getProperty(slot), -1);
         if (!isMemorySlot(index))
             continue;
         auto& m = memories[static_cast<size_t>(index)];
@@ -66,7 +84,7 @@ MemoryBank readMemories(const juce::ValueTree& document)
 
 int readIndex(const juce::ValueTree& document, const juce::Identifier& property, int highest)
 {
-    const int index = document.getProperty(property, -1);
+    const int index = docnum::intOr(document.getProperty(property), -1);
     return index >= -1 && index <= highest ? index : -1;
 }
 

@@ -20,6 +20,9 @@ inline const juce::Identifier slot { "slot" };
 
 inline constexpr int formatVersion = 1;
 
+// The wrapper's first four bytes, "VC2!" read as a little-endian number.
+inline constexpr juce::uint32 blobMagic = 0x21324356;
+
 // The state document of a current sound, its two indices and the memories.
 juce::ValueTree makeDocument(int currentMemory, int currentFactory, const juce::ValueTree& sound,
                              const MemoryBank& memories);
@@ -29,14 +32,14 @@ juce::ValueTree makeDocument(int currentMemory, int currentFactory, const juce::
 void writeBlob(const juce::ValueTree& document, juce::MemoryBlock& destData);
 
 // The "ORNIVAX" document in a blob, or an invalid tree when the blob is too short, has another
-// magic number or length, holds no parsable XML, or holds another root.
+// magic number or length, holds text the safe reader refuses (SafeXml.h), or holds another root.
 juce::ValueTree readBlob(const void* data, int sizeInBytes);
 
-// The memories a state document holds: every child of "MEMORIES" whose "slot" is 0..15 (later
-// ones winning), all others empty.
+// The memories a state document holds: every child of "MEMORIES" whose "slot" is a number 0..15
+// (later ones winning), all others empty.
 MemoryBank readMemories(const juce::ValueTree& document);
 
-// An index restored from the document, or -1 when it lies outside -1..highest.
+// An index restored from the document, or -1 when it is not a number or lies outside -1..highest.
 int readIndex(const juce::ValueTree& document, const juce::Identifier& property, int highest);
 
 } // namespace orx::pluginstate

@@ -1,7 +1,9 @@
 #include "processor/SoundDocument.h"
 
-#include <cmath>
+#include "processor/DocumentNumber.h"
+
 #include <cstdlib>
+#include <optional>
 
 namespace orx::sounddoc
 {
@@ -15,20 +17,16 @@ const juce::Identifier rest { "rest" };
 const juce::Identifier tie { "tie" };
 constexpr int maxStepSemis = 1000000;
 
-// A stored double narrowed to float, or fallback when it is not a finite number (a "nan" text,
-// an infinity, or a double too large for a float).
-float finiteOr(const juce::var& value, float fallback)
-{
-    const auto narrowed = static_cast<float>(static_cast<double>(value));
-    return std::isfinite(narrowed) ? narrowed : fallback;
-}
-
-// The leading integer of a token the way atoi reads it, but without atoi's undefined overflow:
-// strtol saturates, and the caller clamps anyway.
-int leadingInteger(const juce::String& token)
+// The leading integer of a token the way atoi reads it ("5,7" reads 5), but without atoi's
+// undefined overflow: strtol saturates, and the caller clamps anyway. Nothing when the token does
+// not begin with a number.
+std::optional<int> leadingInteger(const juce::String& token)
 {
     const auto text = token.toStdString();
-    const long value = std::strtol(text.c_str(), nullptr, 10);
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str())
+        return std::nullopt;
     return static_cast<int>(juce::jlimit(-100000L, 100000L, value));
 }
 } // namespace
@@ -87,7 +85,7 @@ juce::ValueTree makeChord(const std::vector<int>& chordIntervals)
 float paramValue(const juce::ValueTree& paramsTree, const ParamDef& row)
 {
     const auto* value = paramsTree.getPropertyPointer(row.id);
-    return value != nullptr ? finiteOr(*value, row.def) : row.def;
+    return value != nullptr ? docnum::floatOr(*value, row.def) : row.def;
 }
 
 Steps readSteps(const juce::ValueTree& seqTree)
@@ -96,17 +94,17 @@ Steps readSteps(const juce::ValueTree& seqTree)
     const kyv::SeqStep defaults {};
     for (const auto& child : seqTree)
     {
-        const int i = child.getProperty(stepIndex, -1);
+        const int i = docnum::intOr(child.getProperty(stepIndex), -1);
         if (static_cast<unsigned>(i) >= steps.size())
             continue;
         auto& s = steps[static_cast<size_t>(i)];
         // Bounded only so that adding a held note can never overflow; any step beyond a few
         // octaves already plays note 0 or 127.
-        s.semis = juce::jlimit(-maxStepSemis, maxStepSemis, static_cast<int>(child.getProperty(semis, 0)));
-        s.vel = finiteOr(child.getProperty(vel, static_cast<double>(defaults.vel)), defaults.vel);
-        s.gate = finiteOr(child.getProperty(gate, static_cast<double>(defaults.gate)), defaults.gate);
-        s.rest = static_cast<bool>(child.getProperty(rest, false));
-        s.tie = static_cast<bool>(child.getProperty(tie, false));
+        s.semis = juce::jlimit(-maxStepSemis, maxStepSemis, docnum::intOr(child.getProperty(semis), 0));
+        s.vel = docnum::floatOr(child.getProperty(vel), defaults.vel);
+        s.gate = docnum::floatOr(child.getProperty(gate), defaults.gate);
+        s.rest = docnum::isOn(child.getProperty(rest));
+        s.tie = docnum::isOn(child.getProperty(tie));
     }
     return steps;
 }
@@ -123,7 +121,8 @@ std::vector<int> parseIntervals(const juce::String& text)
             continue;
         if (static_cast<int>(result.size()) >= maxChordIntervals)
             break;
-        result.push_back(juce::jlimit(-maxIntervalSemis, maxIntervalSemis, leadingInteger(token)));
+        if (const auto interval = leadingInteger(token))
+            result.push_back(juce::jlimit(-maxIntervalSemis, maxIntervalSemis, *interval));
     }
     return result;
 }

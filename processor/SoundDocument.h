@@ -48,16 +48,19 @@ juce::ValueTree makeChord(const std::vector<int>& chordIntervals);
 juce::String intervalsText(const std::vector<int>& chordIntervals);
 
 // The value a document gives a row: its property in params narrowed to float, or the row's
-// default when the property is missing or its value is not a finite number.
+// default when the property is missing or its value is not a finite number (text that is not a
+// number included: a typo must not read as 0).
 float paramValue(const juce::ValueTree& paramsTree, const ParamDef& row);
 
 // Steps read from "SEQ": all steps reset first; every child with an "i" of 0..63 overwrites its
-// step, later children winning. A missing or invalid seqTree leaves all steps reset. Velocity or
-// gate text that is not a finite number takes that field's default.
+// step, later children winning. A missing or invalid seqTree leaves all steps reset. A value that
+// is not a finite number reads as missing: an index that is not a number skips the child, and
+// semis, velocity or gate take that field's default.
 Steps readSteps(const juce::ValueTree& seqTree);
 
 // Up to 16 intervals from an "intervals" text: split at spaces, empty tokens skipped, each token
-// read as its leading integer (0 when it has none), clamped to -36..36.
+// read as its leading integer, clamped to -36..36. A token that does not begin with a number is
+// skipped, so a text without any number leaves the chord as it was.
 std::vector<int> parseIntervals(const juce::String& text);
 
 } // namespace orx::sounddoc

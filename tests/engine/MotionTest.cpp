@@ -62,6 +62,52 @@ TEST(Motion, RotatesTheImageAtItsRateWithALevelDip)
     EXPECT_NEAR(*maxLevel, 1.0, 1e-3);
 }
 
+// Where an impulse comes out: the centroid of the response, in samples after the input. Line a
+// carries the left input to the left output, line b the right input to the right output. The
+// rate is 0 so the rotation stands at the given phase.
+double impulseDelay(float depth, float phase, bool left)
+{
+    kyv::Motion motion(sr);
+    motion.depth = depth;
+    motion.phase = phase;
+    double weighted = 0.0, total = 0.0;
+    for (int n = 0; n < 200; ++n)
+    {
+        float l = n == 0 && left ? 1.f : 0.f;
+        float r = n == 0 && !left ? 1.f : 0.f;
+        motion.process(l, r, 0.f, depth);
+        const double y = left ? l : r;
+        weighted += n * y;
+        total += y;
+    }
+    return weighted / total;
+}
+
+TEST(Motion, DelaysEachLineByItsModulatedTime)
+{
+    // Line a is read 1.2 + 0.35 d s milliseconds behind its write position, line b
+    // 1.2 - 0.35 d s, with s the sine of the rotation's phase; the read follows the write, which
+    // has already advanced the position, so the signal comes out one sample sooner than that.
+    // The linear interpolation between the two samples around the read puts the centroid
+    // exactly at the fractional delay, to float rounding of the read position.
+    constexpr double positionRounding = 1e-3;
+    struct Case
+    {
+        float depth, phase;
+        double s;
+    };
+    const Case cases[] = { { 1.f, 0.f, 0.0 }, { 1.f, 0.25f, 1.0 }, { 1.f, 0.75f, -1.0 }, { 0.5f, 0.25f, 1.0 } };
+    for (const Case& c : cases)
+    {
+        const double msA = 1.2 + 0.35 * c.depth * c.s;
+        const double msB = 1.2 - 0.35 * c.depth * c.s;
+        EXPECT_NEAR(impulseDelay(c.depth, c.phase, true), msA * 0.001 * sr - 1.0, positionRounding)
+            << "line a, depth " << c.depth << ", phase " << c.phase;
+        EXPECT_NEAR(impulseDelay(c.depth, c.phase, false), msB * 0.001 * sr - 1.0, positionRounding)
+            << "line b, depth " << c.depth << ", phase " << c.phase;
+    }
+}
+
 TEST(Motion, WetShareGrowsWithDepthUpToFullAtFourHundredths)
 {
     // Below a depth of 0.04 the wet share is 25 x depth, so the deviation from the dry signal

@@ -23,7 +23,7 @@ constexpr int oversampledLength = 2 * analysisLength; // one exact period at 96 
 constexpr int decimatorTaps = 127;
 constexpr double decimatorCutoff = 0.43;             // of the output rate
 constexpr double measuredBandHz = 20000.0;           // below the decimator's cut-off
-constexpr double harmonicCheckHz = 10000.0;
+constexpr double harmonicCheckHz = 17000.0;          // the decimator is flat to 0.001 dB up to here
 
 double binHz(int bin)
 {
@@ -121,8 +121,9 @@ double decibels(double ratio)
 
 TEST(OscAliasing, HarmonicsFollowOneOverNAndAliasesStayFarBelow)
 {
-    // A harmonic's level may differ from 1/n by this much (a dull oscillator falls off faster).
-    constexpr double harmonicToleranceDb = 1.0;
+    // A harmonic's level may differ from 1/n by this much; the oscillator and the decimator keep
+    // every harmonic below 17 kHz within 0.001 dB of it, so a dull oscillator shows at once.
+    constexpr double harmonicToleranceDb = 0.05;
     struct Case
     {
         const char* what;
@@ -131,11 +132,13 @@ TEST(OscAliasing, HarmonicsFollowOneOverNAndAliasesStayFarBelow)
         bool oddHarmonicsOnly;
         double aliasFloorDb; // every non-harmonic line stays at least this far below the fundamental
     };
+    // The floors sit 10 dB under the strongest non-harmonic line measured (saw 132 and 119 dB
+    // down, square 141 and 130 dB): room for rounding, not for a weaker band-limiting.
     const Case cases[] = {
-        { "saw at 440 Hz", 1.f, 601, false, 80.0 },    // 440.2 Hz
-        { "square at 440 Hz", 2.f, 601, true, 80.0 },
-        { "saw at 5 kHz", 1.f, 6827, false, 70.0 },    // 5000.2 Hz
-        { "square at 5 kHz", 2.f, 6827, true, 70.0 },
+        { "saw at 440 Hz", 1.f, 601, false, 122.0 },    // 440.2 Hz
+        { "square at 440 Hz", 2.f, 601, true, 131.0 },
+        { "saw at 5 kHz", 1.f, 6827, false, 109.0 },    // 5000.2 Hz
+        { "square at 5 kHz", 2.f, 6827, true, 120.0 },
     };
     const int lastBin = static_cast<int>(measuredBandHz * analysisLength / outputRate);
     for (const Case& c : cases)
@@ -145,6 +148,7 @@ TEST(OscAliasing, HarmonicsFollowOneOverNAndAliasesStayFarBelow)
 
         double worstAliasDb = -300.0;
         double worstAliasHz = 0.0;
+        int harmonicsChecked = 0;
         for (int b = 1; b <= lastBin; ++b) // DC is no alias (the engine removes it later)
         {
             const double levelDb = decibels(magnitude[b] / fundamental);
@@ -153,8 +157,11 @@ TEST(OscAliasing, HarmonicsFollowOneOverNAndAliasesStayFarBelow)
             const bool soundingHarmonic = onHarmonic && ! (c.oddHarmonicsOnly && n % 2 == 0);
             if (soundingHarmonic)
             {
-                if (binHz(b) < harmonicCheckHz)
+                if (n > 1 && binHz(b) < harmonicCheckHz) // the fundamental is the reference itself
+                {
                     EXPECT_NEAR(levelDb, decibels(1.0 / n), harmonicToleranceDb) << c.what << ", harmonic " << n;
+                    ++harmonicsChecked;
+                }
                 continue;
             }
             if (levelDb > worstAliasDb)
@@ -165,6 +172,7 @@ TEST(OscAliasing, HarmonicsFollowOneOverNAndAliasesStayFarBelow)
         }
         std::printf("%s: strongest non-harmonic line %.1f dB at %.0f Hz\n", c.what, worstAliasDb, worstAliasHz);
         EXPECT_LE(worstAliasDb, -c.aliasFloorDb) << c.what << " at " << worstAliasHz << " Hz";
+        EXPECT_GE(harmonicsChecked, c.oddHarmonicsOnly ? 1 : 2) << c.what;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -684,6 +685,76 @@ TEST(Performer, AccentFollowsTheBeat)
 }
 
 // ---- real-time behaviour --------------------------------------------------------------------
+
+// Everything one keyboard can play reaches the engines as given: every key down at once, each
+// with a sixteen-note chord. Past that the lists stop growing: a press beyond the limits is
+// ignored, and a latched arpeggio keeps no more notes than all keys' chords.
+TEST(Performer, KeepsEveryKeyboardChordAndBoundsTheStreamsBeyond)
+{
+    const std::vector<int> sixteen = { -12, -7, -5, -3, -2, 0, 1, 2, 3, 4, 5, 7, 9, 12, 14, 19 };
+    const auto countOns = [](const MockEngine& e) {
+        return std::count_if(e.events.begin(), e.events.end(), [](const NoteEvent& n) { return n.on; });
+    };
+    const auto countOffs = [](const MockEngine& e) {
+        return std::count_if(e.events.begin(), e.events.end(), [](const NoteEvent& n) { return !n.on; });
+    };
+
+    // Direct play: all 128 keys (the chord notes left inside 0..127), released in full.
+    Rig all;
+    all.perf.chordOn = true;
+    all.perf.intervals = sixteen;
+    int expectedNotes = 0;
+    for (int key = 0; key < 128; ++key)
+    {
+        expectedNotes += static_cast<int>(all.perf.chordNotes(key).size());
+        all.perf.keyOn(key, 0.8f);
+    }
+    EXPECT_EQ(countOns(all.engine), expectedNotes);
+    for (int key = 0; key < 128; ++key)
+        all.perf.keyOff(key);
+    EXPECT_EQ(countOffs(all.engine), expectedNotes);
+    EXPECT_TRUE(all.perf.directs.empty());
+
+    // One key struck without release: 128 presses of its full chord fill the direct notes; more
+    // are ignored, and the releases end every note that was started.
+    Rig stuck;
+    stuck.perf.chordOn = true;
+    stuck.perf.intervals = sixteen;
+    for (int i = 0; i < 200; ++i)
+        stuck.perf.keyOn(60, 0.8f);
+    EXPECT_EQ(countOns(stuck.engine), kyv::noteLimits::keyNotes);
+    for (int i = 0; i < 200; ++i)
+        stuck.perf.keyOff(60);
+    EXPECT_EQ(countOffs(stuck.engine), kyv::noteLimits::keyNotes);
+
+    // The arpeggiator takes 128 keys; a latched arpeggio holds at most every key's chord.
+    Rig arp;
+    arp.perf.arpOn = true;
+    arp.perf.chordOn = true;
+    arp.perf.intervals = sixteen;
+    for (int i = 0; i < 200; ++i)
+        arp.perf.keyOn(64, 0.8f);
+    EXPECT_EQ(arp.perf.pressed.size(), 128u);
+    EXPECT_EQ(arp.perf.held.size(), static_cast<size_t>(kyv::noteLimits::keyNotes));
+    Rig latched;
+    latched.perf.arpOn = true;
+    latched.perf.arpLatch = true;
+    latched.perf.keyOn(40, 0.8f);
+    for (int i = 0; i < 3000; ++i)
+    {
+        latched.perf.keyOn(60, 0.8f);
+        latched.perf.keyOff(60);
+    }
+    EXPECT_EQ(latched.perf.held.size(), static_cast<size_t>(kyv::noteLimits::keyNotes));
+    EXPECT_EQ(latched.perf.held.front().note, 40);
+
+    // More intervals than the chord memory keeps: the first sixteen play.
+    Rig wide;
+    wide.perf.chordOn = true;
+    wide.perf.intervals = sixteen;
+    wide.perf.intervals.push_back(24);
+    EXPECT_EQ(wide.perf.chordNotes(60).size(), 16u);
+}
 
 TEST(Performer, PlaysWithoutAllocating)
 {

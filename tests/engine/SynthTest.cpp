@@ -3,13 +3,12 @@
 #include "engine/Xorshift32.h"
 #include "support/AllocationCounter.h"
 #include "support/FlushDenormals.h"
+#include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 #include <limits>
-#include <numbers>
 #include <vector>
 
 namespace
@@ -40,33 +39,6 @@ Stereo renderSamples(kyv::Synth& synth, int n)
     Stereo out { std::vector<float>(static_cast<std::size_t>(n)), std::vector<float>(static_cast<std::size_t>(n)) };
     synth.render(out.left.data(), out.right.data(), n);
     return out;
-}
-
-// Hann-windowed single-bin DFT of x[start .. start + length) at freq, phase measured from start.
-std::complex<double> binAt(const std::vector<float>& x, std::size_t start, std::size_t length, double freq, double rate)
-{
-    std::complex<double> sum {};
-    for (std::size_t n = 0; n < length; ++n)
-    {
-        const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(length));
-        const double angle = -2.0 * std::numbers::pi * freq * static_cast<double>(n) / rate;
-        sum += window * static_cast<double>(x[start + n]) * std::polar(1.0, angle);
-    }
-    return sum;
-}
-
-// Frequency of the strongest partial near `guess` (within +-5 Hz), from the phase it gains
-// between two windows a tenth of a second apart.
-double measureFrequency(const std::vector<float>& x, double rate, double guess)
-{
-    const auto length = static_cast<std::size_t>(rate / 5.0);
-    const auto gap = static_cast<std::size_t>(rate / 10.0);
-    const std::size_t start = x.size() - length - gap;
-    const std::complex<double> a = binAt(x, start, length, guess, rate);
-    const std::complex<double> b = binAt(x, start + gap, length, guess, rate);
-    const double expectedAdvance = 2.0 * std::numbers::pi * guess * static_cast<double>(gap) / rate;
-    const double error = std::remainder(std::arg(b * std::conj(a)) - expectedAdvance, 2.0 * std::numbers::pi);
-    return guess + error * rate / (2.0 * std::numbers::pi * static_cast<double>(gap));
 }
 
 double rms(const std::vector<float>& x, std::size_t from)
@@ -204,22 +176,43 @@ TEST(Synth, NonFiniteBeatPositionOrTempoKeepsTheLastGoodOne)
     }
 }
 
-TEST(Synth, SampleRateThatIsNotFiniteAndPositiveFallsBackTo44100)
+TEST(Synth, SampleRateOutsideWhatAHostRunsFallsBackTo44100)
 {
     testing_support::FlushDenormals ftz;
-    const float rates[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), 0.f, -48000.f };
-    for (float rate : rates)
+    struct Case
     {
-        kyv::Synth synth(rate);
-        EXPECT_EQ(synth.sampleRate, 44100.f);
-        EXPECT_EQ(synth.oversampledRate, 88200.f);
+        float rate;
+        float used;
+    };
+    const Case cases[] = {
+        { std::numeric_limits<float>::quiet_NaN(), 44100.f },
+        { std::numeric_limits<float>::infinity(), 44100.f },
+        { -std::numeric_limits<float>::infinity(), 44100.f },
+        { 0.f, 44100.f },
+        { -48000.f, 44100.f },
+        { 0.1f, 44100.f },     // would leave the reverse echo a ring of no samples
+        { 7999.f, 44100.f },
+        { 768001.f, 44100.f },
+        { 1e12f, 44100.f },    // would ask for terabytes of delay lines
+        { 8000.f, 8000.f },
+        { 768000.f, 768000.f },
+    };
+    for (const Case& c : cases)
+    {
+        kyv::Synth synth(c.rate);
+        EXPECT_EQ(synth.sampleRate, c.used) << c.rate;
+        EXPECT_EQ(synth.oversampledRate, 2.f * c.used) << c.rate;
+        // Every effect on, the reverse echo among them: each must have buffers to run in.
+        synth.patch.rvsmix = 0.5f;
+        synth.patch.dlymix = 0.5f;
+        synth.patch.revmix = 0.5f;
+        synth.patch.chorus = 3;
+        synth.patch.motdepth = 0.5f;
         synth.noteOn(60, 1.f);
         const Stereo out = renderSamples(synth, 256);
         for (float s : out.left)
-            ASSERT_TRUE(std::isfinite(s));
+            ASSERT_TRUE(std::isfinite(s)) << c.rate;
     }
-    EXPECT_EQ(kyv::Synth(96000.f).oversampledRate, 192000.f);
 }
 
 TEST(Synth, VoicesAreSeededAlikeInEveryEngine)
@@ -368,7 +361,10 @@ TEST(Synth, PitchFollowsNoteOctavesBendAndTuning)
         synth.pitchBend = c.pitchBend;
         synth.noteOn(c.note, 1.f);
         const Stereo out = renderSamples(synth, 36000);
-        EXPECT_NEAR(measureFrequency(out.left, 48000.0, c.expectedHz), c.expectedHz, 0.05) << c.name;
+        // The strongest line found by search, not a line looked for where it should be: an
+        // oscillator an octave low would still show a harmonic at the expected frequency.
+        const testing_support::Line line = testing_support::strongestLine(out.left, 48000.0, 16384);
+        EXPECT_NEAR(line.hz, c.expectedHz, 0.05) << c.name;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -430,6 +431,155 @@ TEST(Conformance, SteadyPlayWithChangesAllocatesNothing)
         allocations += counter.count();
     }
     EXPECT_EQ(allocations, 0u);
+}
+
+// The checks above would miss an allocation that the counter cannot see: it sees operator new
+// and the C allocation functions the toolkit's buffers grow with.
+TEST(Conformance, TheAllocationCheckSeesEveryKindOfAllocation)
+{
+    testing_support::AllocationCounter counter;
+    // Through volatile pointers, so the compiler cannot leave out an allocation it can see freed.
+    void* volatile p = std::malloc(16);
+    p = std::realloc(p, 4096);
+    std::free(p);
+    p = std::calloc(4, 4);
+    std::free(p);
+    int* volatile q = new int(3);
+    delete q;
+    juce::MidiBuffer grows;
+    grows.addEvent(juce::MidiMessage::noteOn(1, 60, 1.f), 0);
+    EXPECT_GE(counter.count(), 5u);
+}
+
+// Streams a careless host, a stuck controller or an attacker can send, and what one keyboard can
+// play at its limits: the audio callback allocates nothing (malloc, realloc and operator new all
+// counted) and keeps playing cleanly.
+TEST(Conformance, HostileAndExtremeStreamsAllocateNothing)
+{
+    const auto sysex = [](int length) {
+        std::vector<juce::uint8> bytes(static_cast<size_t>(length), 0x11);
+        bytes.front() = 0xf0;
+        bytes.back() = 0xf7;
+        return bytes;
+    };
+    const auto noteOn = [](int key) { return juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(100)); };
+    // Every case is a list of blocks; a block adds its events to the host's buffer.
+    using Block = std::function<void(juce::MidiBuffer&)>;
+    struct Case
+    {
+        const char* name;
+        std::function<void(orx::OrnivaProcessor&)> setUp;
+        std::vector<Block> blocks;
+    };
+    const auto repeat = [](int times, Block block) { return std::vector<Block>(static_cast<size_t>(times), block); };
+    const auto everyKey = [&](juce::MidiBuffer& m) {
+        for (int key = 0; key < 128; ++key)
+            m.addEvent(noteOn(key), key % 64);
+    };
+    const auto chordOf16 = [](orx::OrnivaProcessor& p) {
+        p.setValue("chordon", 1.f);
+        const juce::SpinLock::ScopedLockType lock(p.seqLock);
+        p.chordIntervals = { -36, -24, -12, -7, -5, 0, 2, 4, 5, 7, 9, 11, 12, 19, 24, 36 };
+    };
+    const std::vector<Case> cases = {
+        { "system-exclusive messages of every length", {},
+          { [&](juce::MidiBuffer& m) {
+              for (int length : { 3, 8, 9, 64, 1000, 60000 })
+              {
+                  const auto bytes = sysex(length);
+                  m.addEvent(bytes.data(), length, length % 512);
+              }
+              m.addEvent(noteOn(60), 10);
+          } } },
+        { "on-screen keys merged into a host buffer with no room to spare",
+          [](orx::OrnivaProcessor& p) {
+              for (int key = 40; key < 100; ++key)
+                  p.keyboardState.noteOn(1, key, 0.8f);
+          },
+          { [&](juce::MidiBuffer& m) {
+              for (int i = 0; i < 20; ++i)
+                  m.addEvent(noteOn(30 + i), i);
+              m.data.minimiseStorageOverheads();
+          } } },
+        { "one key struck again and again without a release", {},
+          repeat(8, [&](juce::MidiBuffer& m) {
+              for (int i = 0; i < 40; ++i)
+                  m.addEvent(noteOn(60), i);
+          }) },
+        { "every key with a sixteen-note chord", chordOf16, { everyKey } },
+        { "every key with a sixteen-note chord, arpeggiated as chords over four octaves",
+          [&](orx::OrnivaProcessor& p) {
+              chordOf16(p);
+              p.setValue("arpon", 1.f);
+              p.setValue("arpmode", 6.f);
+              p.setValue("arpoct", 4.f);
+          },
+          { everyKey, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {} } },
+        { "a latched arpeggio with one key held and another tapped without end",
+          [&](orx::OrnivaProcessor& p) {
+              chordOf16(p);
+              p.setValue("arpon", 1.f);
+              p.setValue("arplatch", 1.f);
+              p.setValue("arpmode", 5.f);
+          },
+          repeat(12, [&](juce::MidiBuffer& m) {
+              m.addEvent(noteOn(48), 0);
+              for (int i = 0; i < 30; ++i)
+              {
+                  m.addEvent(noteOn(60), 2 * i);
+                  m.addEvent(juce::MidiMessage::noteOff(1, 60), 2 * i + 1);
+              }
+          }) },
+        { "poly glide in four-voice unison with chords struck at once",
+          [&](orx::OrnivaProcessor& p) {
+              chordOf16(p);
+              p.setValue("pglide", 1.f);
+              p.setValue("glide", 0.5f);
+              p.setValue("unison", 4.f);
+          },
+          repeat(4, [&](juce::MidiBuffer& m) {
+              for (int key = 0; key < 128; ++key)
+              {
+                  m.addEvent(noteOn(key), 0);
+                  m.addEvent(juce::MidiMessage::noteOff(1, key), key == 64 ? 511 : 0);
+              }
+          }) },
+        { "more events in one block than a block takes", {},
+          { [&](juce::MidiBuffer& m) {
+              m.addEvent(noteOn(60), 0);
+              for (int i = 0; i < 6000; ++i)
+                  m.addEvent(juce::MidiMessage::controllerEvent(1, 1, i % 128), i % 512);
+          } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Host host;
+        host.prepare(48000.0, 512);
+        auto& p = *host.processor;
+        if (c.setUp)
+            c.setUp(p);
+        host.renderSeconds(0.05); // settles the engines and takes the settings
+
+        size_t allocations = 0;
+        OutputScan scan;
+        juce::MidiBuffer midi;
+        midi.ensureSize(1 << 20);
+        for (const auto& block : c.blocks)
+        {
+            midi.clear();
+            if (block)
+                block(midi);
+            testing_support::AllocationCounter counter;
+            p.processBlock(host.buffer, midi);
+            allocations += counter.count();
+            scan.add(host.buffer, host.buffer.getNumSamples());
+        }
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_TRUE(scan.allFinite);
+        EXPECT_GT(scan.peak, 0.f);
+    }
 }
 
 // While the message thread holds the step lock (editing steps or the chord), the audio callback

@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "support/RunsWithin.h"
 #include "support/AllocationCounter.h"
 
 #include "processor/ControllerMap.h"
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -522,6 +525,71 @@ TEST_F(ProcessorMap, TheFileLiesBesideTheSoundFolderAndFollowsEveryChange)
     EXPECT_EQ(p.ccMap[at(0, 22)].load(), -1);
 }
 
+// Two instances of the plug-in (two tracks in one host) share the controller file: what one
+// learns, forgets or saves is applied to what the file holds then, so it never removes what the
+// other saved.
+TEST_F(ProcessorMap, TwoInstancesSharingTheFileKeepEachOthersMappings)
+{
+    auto& a = *h.proc;
+    orx::OrnivaProcessor b; // made after the file was removed: both start empty
+    const auto file = orx::OrnivaProcessor::controllerFile();
+
+    const auto learn = [](orx::OrnivaProcessor& p, int code, const juce::MidiMessage& m) {
+        p.learnEvent = -1;
+        p.learnTarget = code;
+        p.learnStartMs = juce::Time::getMillisecondCounter();
+        p.controllerMap.intake(m.getRawData(), m.getRawDataSize());
+        p.timerCallback();
+    };
+    // The file's mappings as "kind channel/number -> code", in file order.
+    const auto fileHolds = [&file] {
+        std::vector<std::string> rows;
+        MapUnderTest reader;
+        reader.map.read(file);
+        const std::pair<const ControllerMap::Table*, const char*> tables[] = {
+            { &reader.map.noteMap, "note" }, { &reader.map.ccMap, "cc" }, { &reader.map.pcMap, "pc" }
+        };
+        for (const auto& [table, kind] : tables)
+            for (int i = 0; i < ControllerMap::size; ++i)
+                if (const int code = (*table)[static_cast<size_t>(i)].load(); code >= 0)
+                    rows.push_back(std::string(kind) + " " + std::to_string(i / 128 + 1) + "/"
+                                   + std::to_string(i % 128) + " -> " + std::to_string(code));
+        return rows;
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> fileHolds;
+    };
+    const Step steps[] = {
+        { "A learns M1 on controller 20", [&] { learn(a, 0, cc(1, 20, 127)); }, { "cc 1/20 -> 0" } },
+        { "B learns M2 on controller 21", [&] { learn(b, 1, cc(1, 21, 127)); }, { "cc 1/20 -> 0", "cc 1/21 -> 1" } },
+        { "B learns M3 on note 60", [&] { learn(b, 2, noteOn(1, 60)); },
+          { "note 1/60 -> 2", "cc 1/20 -> 0", "cc 1/21 -> 1" } },
+        { "A forgets M2, which only B learnt", [&] { a.forgetController(1); }, { "note 1/60 -> 2", "cc 1/20 -> 0" } },
+        { "B's editor forgets M3 in the tables and saves",
+          [&] {
+              b.noteMap[at(0, 60)] = -1;
+              b.saveControllerMap();
+          },
+          { "cc 1/20 -> 0" } },
+        { "B learns M1 on controller 22: it leaves A's source", [&] { learn(b, 0, cc(1, 22, 127)); }, { "cc 1/22 -> 0" } },
+        { "A saves without a change of its own", [&] { a.saveControllerMap(); }, { "cc 1/22 -> 0" } },
+        { "A learns the next sound on program 5", [&] { learn(a, 100, pc(1, 4)); }, { "cc 1/22 -> 0", "pc 1/4 -> 100" } },
+        { "B clears: every mapping goes", [&] { b.clearControllerMap(); }, {} },
+    };
+    for (const Step& step : steps)
+    {
+        step.act();
+        EXPECT_EQ(fileHolds(), step.fileHolds) << step.what;
+    }
+    // Each instance's own tables follow the file once it has saved.
+    EXPECT_EQ(b.ccMap[at(0, 22)].load(), -1);
+    EXPECT_EQ(a.ccMap[at(0, 20)].load(), -1) << "A took in B's learn when it saved";
+}
+
 TEST_F(BareMap, WritesTheFileTextAndReadsItBack)
 {
     struct Entry
@@ -590,6 +658,9 @@ TEST_F(BareMap, BadFilesKeepOnlyValidRowsAndAreNeverLost)
         bool keptAside; // the original is moved beside the new file on the next write
     };
     const auto rows = [](const std::string& inner) { return "<CONTROLLER>" + inner + "</CONTROLLER>"; };
+    std::string deepNesting;
+    for (int i = 0; i < 50000; ++i)
+        deepNesting += "<a>";
     const Case cases[] = {
         { "any root, any row tag", "<FOO><BAR type=\"cc\" ch=\"1\" num=\"7\" action=\"3\"/></FOO>",
           { { &ControllerMap::ccMap, at(0, 7), 3 } }, false },
@@ -612,22 +683,32 @@ TEST_F(BareMap, BadFilesKeepOnlyValidRowsAndAreNeverLost)
           rows("<MAP type=\"cc\" num=\"1\" param=\"nosuch\"/><MAP type=\"cc\" num=\"2\" param=\"Cutoff\"/>"
                "<MAP type=\"cc\" num=\"3\" param=\"\" action=\"3\"/><MAP type=\"cc\" num=\"4\" param=\"cutoff\"/>"),
           { { &ControllerMap::ccMap, at(0, 4), paramCode("cutoff") } }, false },
-        { "out-of-range channels and numbers",
-          rows("<MAP type=\"cc\" ch=\"0\" num=\"1\" action=\"1\"/><MAP type=\"cc\" ch=\"17\" num=\"1\" action=\"1\"/>"
-               "<MAP type=\"cc\" ch=\"-3\" num=\"1\" action=\"1\"/><MAP type=\"cc\" ch=\"1\" num=\"128\" action=\"1\"/>"
-               "<MAP type=\"cc\" ch=\"1\" num=\"200\" action=\"1\"/><MAP type=\"cc\" ch=\"1\" num=\"-1\" action=\"1\"/>"
-               "<MAP type=\"cc\" ch=\"16\" num=\"127\" action=\"1\"/>"),
-          { { &ControllerMap::ccMap, at(15, 127), 1 } }, false },
-        { "huge numbers do not wrap onto valid ones",
+        { "out-of-range channels and numbers land on the nearest one",
+          rows("<MAP type=\"cc\" ch=\"0\" num=\"1\" action=\"1\"/><MAP type=\"cc\" ch=\"17\" num=\"1\" action=\"2\"/>"
+               "<MAP type=\"cc\" ch=\"-3\" num=\"2\" action=\"3\"/><MAP type=\"cc\" ch=\"1\" num=\"128\" action=\"4\"/>"
+               "<MAP type=\"cc\" ch=\"1\" num=\"200\" action=\"5\"/><MAP type=\"cc\" ch=\"1\" num=\"-1\" action=\"6\"/>"
+               "<MAP type=\"cc\" ch=\"16\" num=\"127\" action=\"7\"/>"),
+          { { &ControllerMap::ccMap, at(0, 1), 1 }, { &ControllerMap::ccMap, at(15, 1), 2 },
+            { &ControllerMap::ccMap, at(0, 2), 3 }, { &ControllerMap::ccMap, at(0, 127), 5 },
+            { &ControllerMap::ccMap, at(0, 0), 6 }, { &ControllerMap::ccMap, at(15, 127), 7 } },
+          false },
+        { "huge channels and numbers clamp without wrapping, huge codes are skipped",
           rows("<MAP type=\"cc\" ch=\"4294967297\" num=\"1\" action=\"1\"/>"
-               "<MAP type=\"cc\" ch=\"1\" num=\"4294967296\" action=\"1\"/>"
+               "<MAP type=\"cc\" ch=\"1\" num=\"4294967296\" action=\"2\"/>"
                "<MAP type=\"cc\" ch=\"1\" num=\"2\" action=\"4294967296\"/>"
                "<MAP type=\"cc\" ch=\"1\" num=\"3\" action=\"99999999999999999999999\"/>"),
-          {}, false },
+          { { &ControllerMap::ccMap, at(15, 1), 1 }, { &ControllerMap::ccMap, at(0, 127), 2 } }, false },
         { "a later row for the same source wins",
           rows("<MAP type=\"note\" ch=\"1\" num=\"60\" action=\"1\"/><MAP type=\"note\" ch=\"1\" num=\"60\" action=\"2\"/>"),
           { { &ControllerMap::noteMap, at(0, 60), 2 } }, false },
         { "not XML", "this is not xml <<<", {}, true },
+        { "a processing instruction before text",
+          rows("<?x?>G<MAP type=\"cc\" ch=\"1\" num=\"7\" action=\"3\"/>"),
+          { { &ControllerMap::ccMap, at(0, 7), 3 } }, false },
+        { "nesting 50000 deep", rows(deepNesting), {}, true },
+        { "not UTF-8", rows("<MAP type=\"cc\" ch=\"1\" num=\"7\" action=\"3\" note=\"\xff\"/>"), {}, true },
+        { "a document type", "<!DOCTYPE CONTROLLER>" + rows("<MAP type=\"cc\" ch=\"1\" num=\"7\" action=\"3\"/>"),
+          {}, true },
         { "cut short", "<CONTROLLER><MAP type=\"cc\" ch=\"1\" num=\"7\" act", {}, true },
         { "empty", "", {}, false },
     };
@@ -635,9 +716,9 @@ TEST_F(BareMap, BadFilesKeepOnlyValidRowsAndAreNeverLost)
     for (const auto& c : cases)
     {
         removeControllerFiles();
-        ASSERT_TRUE(file.replaceWithText(c.text));
+        ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
         map.clear();
-        map.read(file);
+        testing_support::runsWithin(std::chrono::seconds(5), c.what, [&] { map.read(file); });
         for (const auto& k : c.kept)
             EXPECT_EQ((map.*k.table)[k.index].load(), k.code) << c.what;
         EXPECT_EQ(mappedCount(), static_cast<int>(c.kept.size())) << c.what;
@@ -645,9 +726,31 @@ TEST_F(BareMap, BadFilesKeepOnlyValidRowsAndAreNeverLost)
         map.write(file);
         const auto aside = file.getSiblingFile("Controlador.xml.unreadable");
         EXPECT_EQ(aside.existsAsFile(), c.keptAside) << c.what;
-        if (c.keptAside)
-            EXPECT_EQ(aside.loadFileAsString(), juce::String(c.text)) << c.what;
+        juce::MemoryBlock kept;
+        if (c.keptAside && aside.loadFileAsData(kept))
+            EXPECT_EQ(std::string(static_cast<const char*>(kept.getData()), kept.getSize()), c.text) << c.what;
     }
+}
+
+// One bad controller file must not keep the plug-in from loading, in any host: it starts at once
+// with an empty map, and the file is kept aside when the map is next written.
+TEST(ControllerFile, AnUnreadableFileLeavesTheProcessorLoadingWithAnEmptyMap)
+{
+    const NoControllerFile noFile;
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    const auto file = orx::OrnivaProcessor::controllerFile();
+    juce::String bad = "<CONTROLLER><MAP type=\"cc\" ch=\"1\" num=\"7\" action=\"3\"/>";
+    bad += juce::String::repeatedString("<a>", 50000);
+    file.replaceWithText(bad);
+
+    std::unique_ptr<orx::OrnivaProcessor> p;
+    testing_support::runsWithin(std::chrono::seconds(20), "construction", [&] { p = std::make_unique<orx::OrnivaProcessor>(); });
+    EXPECT_EQ(p->ccMap[at(0, 7)].load(), -1);
+    EXPECT_TRUE(p->describeControllerMap().isEmpty());
+
+    p->clearControllerMap();
+    EXPECT_EQ(file.getSiblingFile("Controlador.xml.unreadable").loadFileAsString(), bad);
+    EXPECT_EQ(file.loadFileAsString(), emptyFileText);
 }
 
 TEST_F(BareMap, AnOversizedFileIsNotReadAndAnEarlierKeptFileIsNotOverwritten)

@@ -1,4 +1,5 @@
 #include "processor/DualSynth.h"
+#include "engine/Performer.h"
 
 #include "engine/BlepTable.h"
 #include "engine/WaveBank.h"
@@ -252,6 +253,53 @@ TEST(DualSynth, RendersWithoutAllocatingWithinThePreparedSize)
     dual.render(left.data(), right.data(), 4096);
     EXPECT_EQ(counter.count(), 0u);
     EXPECT_TRUE(dual.sounds(0) || dual.sounds(1));
+}
+
+// The performer over the real engine pair, at the limits of one keyboard and past them: every
+// key with a sixteen-note chord played directly, then arpeggiated as chords over four octaves, a
+// key struck again and again, and poly glide in unison: nothing is allocated on the way.
+TEST(DualSynth, ThePerformerPlaysItAtTheLimitsWithoutAllocating)
+{
+    orx::DualSynth dual;
+    dual.prepare(rate, 512);
+    kyv::blepTable();
+    kyv::waveBank();
+    kyv::PerformerT<orx::DualSynth> performer(dual, rate);
+    performer.intervals.reserve(16);
+    performer.chordOn = true;
+    performer.intervals = { -24, -12, -7, -5, -3, 0, 2, 3, 4, 5, 7, 9, 11, 12, 19, 24 };
+    for (auto& engine : dual.engines)
+    {
+        engine->patch.pglide = true;
+        engine->patch.glide = 0.3f;
+        engine->patch.unison = 4;
+    }
+    std::vector<float> left(512), right(512);
+    const auto render = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b)
+            performer.render(left.data(), right.data(), 512, 120.0, 0.0);
+    };
+
+    testing_support::AllocationCounter counter;
+    for (int key = 0; key < 128; ++key)
+        performer.keyOn(key, 0.8f);
+    render(2);
+    dual.switchEngine();
+    for (int i = 0; i < 300; ++i)
+        performer.keyOn(60, 0.7f);
+    render(2);
+    for (int key = 0; key < 128; ++key)
+        performer.keyOff(key);
+    performer.arpOn = true;
+    performer.arpMode = 6; // every held note at once
+    performer.arpOct = 4;
+    performer.arpRate = 0.0625f;
+    for (int key = 0; key < 128; ++key)
+        performer.keyOn(key, 0.8f);
+    render(40);
+    performer.allOff();
+    render(2);
+    EXPECT_EQ(counter.count(), 0u);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -152,6 +154,81 @@ TEST(FactoryLoader, EverySoundPlaysItsLoadedPatch)
                     << preset.name << " " << row.id;
         EXPECT_EQ(played.dlysec, expected.dlysec) << preset.name;
         EXPECT_EQ(played.supersaw, expected.supersaw) << preset.name;
+    }
+}
+
+// Real sounds across the categories, each parameter value written here by hand from the sound's
+// line in the lists and the loader's rules (choices by their index, a fractional o2semi split
+// into semitones and fine tuning, values outside a range clamped, the delay as the nearest
+// division at the sound's tempo, the record's arpeggiator settings), so that the loader is
+// checked against its lists and not against itself.
+TEST(FactoryLoader, LoadsRealSoundsAsTheirListsGiveThem)
+{
+    struct Case
+    {
+        int index;
+        const char* name;
+        std::vector<std::pair<const char*, float>> values;
+    };
+    const Case cases[] = {
+        { 0, "808 Glide Sub",
+          { { "o1shape", 0.f }, { "o1oct", -1.f }, { "o2lvl", 0.f }, { "o2fine", 0.08f }, { "sub", 0.25f },
+            { "keysync", 1.f }, { "penv", 7.f }, { "penvt", 0.035f }, { "ftype", 0.f }, { "poles", 2.f },
+            { "cutoff", 260.f }, { "drive", 0.9f }, { "ad", 1.6f }, { "glide", 0.07f }, { "mono", 1.f },
+            { "mdrive", 0.55f }, { "volume", 1.f },
+            { "dlytime", 6.f }, // 0.375 s at 140 BPM: 0.875 beats, as near 3/4 as 1: the lower index
+            { "arpon", 0.f } } },
+        { 3, "FM Slap Bass",
+          { { "sub", 0.45f }, { "o1mode", 2.f }, { "fm1ratio", 1.f }, { "fm1index", 0.8f }, { "fm1fb", 0.4f },
+            { "ftype", 2.f }, { "cutoff", 2500.f }, { "m1src", 3.f }, { "m1dst", 7.f }, { "m1amt", 0.45f },
+            { "m2src", 5.f }, { "m2dst", 7.f }, { "m2amt", 0.2f }, { "legato", 0.f }, { "volume", 0.6541f },
+            { "dlytime", 7.f } } }, // 0.375 s at 104 BPM: 0.65 beats, nearest 2/3
+        { 62, "Lead 37",
+          { { "o2oct", 1.f }, { "o2fine", 0.06f }, { "o2lvl", 0.774f }, { "cutoff", 4723.7f }, { "vibrate", 4.92f },
+            { "vibdepth", 0.236f }, { "vibdelay", 0.433f }, { "mono", 1.f }, { "dlymix", 0.288f },
+            { "dlytime", 6.f }, // 0.46875 s at 96 BPM: 3/4 exactly
+            { "wheelamt", 0.917f } } },
+        { 254, "Smooth Brass",
+          { { "o2fine", 0.072f }, { "ftype", 1.f }, { "cutoff", 235.5f }, { "drive", 0.f }, // -0.006 clamped
+            { "lfo1wave", 0.f }, { "unison", 3.f }, { "dlytime", 6.f } } },
+        { 378, "Crystal FM Bell",
+          { { "o1mode", 2.f }, { "fm1ratio", 3.5f }, { "fm1index", 1.2f }, { "ftype", 3.f }, { "cutoff", 12000.f },
+            { "envamt", 0.f }, { "m1src", 3.f }, { "m1dst", 7.f }, { "m1amt", 0.4f }, { "drift", 0.f },
+            { "revmix", 0.42f }, { "revsize", 0.95f }, { "volume", 0.4654f },
+            { "dlytime", 3.f } } }, // 0.375 s at 70 BPM: 0.4375 beats, as near 3/8 as 1/2
+        { 379, "Ring Bell",
+          { { "o2semi", 19.f }, { "o2fine", 0.02f }, // o2semi 19.02 and o2fine 0
+            { "o1lvl", 0.5f }, { "o2lvl", 0.9f }, { "ring", 0.85f }, { "ftype", 3.f }, { "veltoa", 0.7f },
+            { "dlytime", 5.f } } }, // 0.375 s at 84 BPM: 0.525 beats, nearest 1/2
+        { 430, "Glass Pluck",
+          { { "arpon", 1.f }, { "arpmode", 0.f }, { "arpoct", 2.f }, { "arprate", 5.f }, { "arpgate", 0.6f },
+            { "arpswing", 0.f }, { "o1shape", 1.6f }, { "o2oct", 1.f }, { "o2fine", 0.03f }, { "o2lvl", 0.4f },
+            { "cutoff", 420.f }, { "dlymix", 0.35f }, { "dlytime", 6.f }, { "revmix", 0.25f } } },
+        { 453, "Cascade Rain",
+          { { "arpon", 1.f }, { "arpmode", 0.f }, { "arpoct", 3.f }, { "arprate", 4.f }, { "arpgate", 0.377f },
+            { "o1mode", 1.f }, // the legacy supersaw switch reads as SUPERSAW
+            { "o2oct", -1.f }, { "ssdet", 0.527f }, { "ssmix", 0.8f }, { "wheeldst", 1.f }, { "wheelamt", 0.989f },
+            { "dlytime", 6.f } } },
+        { 483, "Wind Sweep",
+          { { "o1lvl", 0.f }, { "o2lvl", 0.f }, { "noise", 1.f }, { "ftype", 5.f }, { "res", 0.88f }, { "fa", 2.f },
+            { "lfo1filt", 2.2f }, { "lfo1wave", 0.f }, { "revsize", 1.f },
+            { "dlytime", 3.f } } }, // 0.43 s at 60 BPM: nearest 3/8
+        { 634, "Dreaming Halo",
+          { { "o1mode", 3.f }, { "o2mode", 2.f }, { "wt1table", 2.f }, { "wt1pos", 0.479f }, { "wt2pos", 0.5f },
+            { "m1src", 1.f }, { "m1dst", 8.f }, { "m1amt", 0.433f }, { "motdepth", 0.455f }, { "lfo1sync", 14.f },
+            { "wind", 0.442f }, { "windtone", 3259.058f }, { "rvsmix", 0.442f }, { "rvstime", 12.f } } },
+    };
+    Harness h;
+    for (const Case& c : cases)
+    {
+        h.proc->loadFactory(c.index);
+        ASSERT_EQ(h.proc->soundName, c.name);
+        for (const auto& [id, value] : c.values)
+        {
+            const auto& row = orx::defs()[static_cast<size_t>(orx::paramIndex(id))];
+            // The list's decimals reach the parameter as floats through normalised host values.
+            EXPECT_NEAR(h.raw(id), value, 1e-6f * (row.max - row.min)) << c.name << " " << id;
+        }
     }
 }
 

@@ -2,12 +2,18 @@
 #include "support/AllocationCounter.h"
 
 #include "factory/FactoryBank.h"
+#include "factory/PatchCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -375,6 +381,162 @@ TEST(PluginProcessor, SteadyPlayAllocatesNothing)
     for (auto& midi : blocks)
         h.proc->processBlock(h.buffer, midi);
     EXPECT_EQ(counter.count(), 0u);
+}
+
+// One keyboard has at most 128 keys down. A key struck again and again without a release counts
+// up to that many times; the note-ons past it are not played, so 128 releases end the note (in
+// mono play the voice sounds for as long as the key is held at all).
+TEST(PluginProcessor, KeysDownAreBoundedByOneKeyboard)
+{
+    struct Case
+    {
+        int releases;
+        bool stillSounds;
+    };
+    for (const Case c : { Case { 127, true }, Case { 128, false } })
+    {
+        Harness h;
+        loadPlainTriangle(*h.proc);
+        h.proc->setValue("mono", 1.f);
+        juce::MidiBuffer strikes;
+        for (int i = 0; i < 200; ++i)
+            strikes.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), i);
+        h.render(0.05, strikes);
+        juce::MidiBuffer releases;
+        for (int i = 0; i < c.releases; ++i)
+            releases.addEvent(juce::MidiMessage::noteOff(1, 60), i);
+        const auto out = h.render(3.0, releases);
+        const auto tail = std::vector<float>(out.end() - 4800, out.end());
+        const float peak = *std::max_element(tail.begin(), tail.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+        EXPECT_EQ(std::abs(peak) > 1e-3f, c.stillSounds) << c.releases << " releases";
+    }
+}
+
+} // namespace
+
+namespace
+{
+using namespace processor_testing;
+
+// Holds a chord with the arpeggiator on for a second, after set() changed the fresh processor.
+std::vector<float> playArpeggio(const std::function<void(orx::OrnivaProcessor&)>& set)
+{
+    Harness h;
+    loadPlainTriangle(*h.proc);
+    h.proc->setValue("arpon", 1.f);
+    set(*h.proc);
+    juce::MidiBuffer midi;
+    for (int key : { 60, 64, 67 })
+        midi.addEvent(juce::MidiMessage::noteOn(1, key, 1.f), 0);
+    return h.render(1.0, midi);
+}
+
+TEST(PluginProcessor, PerformerRowsPlayTheirDefaultForANonFiniteValue)
+{
+    const auto reference = playArpeggio([](orx::OrnivaProcessor&) {});
+    ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 0.01f);
+    // The float rows: an integer or choice parameter rounds whatever it is given to a whole value.
+    const char* rows[] = { "arpgate", "arpswing", "arpaccent" };
+    for (const char* id : rows)
+    {
+        // As a host writes it: a normalised value straight into the parameter and its listeners.
+        // (An infinite one is clamped to the range's end by the parameter itself.)
+        const auto out = playArpeggio([&](orx::OrnivaProcessor& proc) {
+            proc.apvts.getParameter(id)->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+            ASSERT_TRUE(std::isnan(proc.apvts.getRawParameterValue(id)->load()));
+        });
+        EXPECT_TRUE(out == reference) << id;
+    }
+}
+
+TEST(PluginProcessor, ARateNoHostRunsKeepsTheLastGoodOne)
+{
+    const double rates[] = { 0.0, 0.1, -44100.0, std::numeric_limits<double>::quiet_NaN(), 1e300,
+                             std::numeric_limits<double>::infinity() };
+    for (const bool preparedBefore : { true, false })
+        for (const double rate : rates)
+        {
+            SCOPED_TRACE(std::to_string(rate) + (preparedBefore ? " after a good rate" : " as the first rate"));
+            Harness h; // prepared at testRate
+            if (!preparedBefore)
+                h.proc = std::make_unique<orx::OrnivaProcessor>(); // the default is testRate too
+            h.proc->prepareToPlay(rate, testBlock);
+            loadPlainTriangle(*h.proc);
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::noteOn(1, 69, 1.f), 0);
+            const auto out = h.render(0.6, midi);
+            EXPECT_NEAR(measuredFrequency(out, static_cast<size_t>(0.1 * testRate)), 440.0, 440.0 * 0.002);
+
+            // The beat clock counts at 120 BPM against the kept rate.
+            const double before = h.proc->meters.beatPos.load();
+            h.render(static_cast<double>(testBlock) / testRate);
+            // A difference of two running sums near 1.3 beats: exact to their rounding.
+            EXPECT_NEAR(h.proc->meters.beatPos.load() - before, 2.0 * testBlock / testRate, 1e-12);
+        }
+}
+
+} // namespace
+
+namespace
+{
+using namespace processor_testing;
+
+// Every field alike, bit for bit; quick enough to check both engines after every block.
+bool samePatch(const kyv::Patch& a, const kyv::Patch& b)
+{
+    using factory_test::bitsOf;
+#define SAME_FIELD(field) && bitsOf(a.field) == bitsOf(b.field)
+    bool same = true FACTORY_TEST_PATCH_FIELDS(SAME_FIELD);
+#undef SAME_FIELD
+    for (size_t k = 0; k < a.mods.size(); ++k)
+        same = same && a.mods[k].src == b.mods[k].src && a.mods[k].dst == b.mods[k].dst
+               && bitsOf(a.mods[k].amt) == bitsOf(b.mods[k].amt);
+    return same;
+}
+
+// One thread loads two sounds in turn without pause while the audio thread renders: every patch
+// an engine holds after a block must be one whole sound, never a mix of the two. A mixed patch
+// on the engine that goes idle would stay with its notes for their whole tail.
+TEST(PluginProcessor, ALoadDuringABlockNeverGivesAnEngineAMixedPatch)
+{
+    constexpr int loads = 3000;
+    constexpr int renderBlock = 64; // short blocks: many patch assemblies per load
+    Harness h;
+    auto& proc = *h.proc;
+    const int soundA = 0, soundB = 300; // a bass and a pad: most fields differ
+    proc.loadFactory(soundB);
+    const kyv::Patch patchB = proc.buildPatch(120.0);
+    proc.loadFactory(soundA);
+    const kyv::Patch patchA = proc.buildPatch(120.0);
+    ASSERT_FALSE(factory_test::patchDifferences(patchA, patchB).empty());
+    proc.prepareToPlay(testRate, renderBlock); // both engines start on sound A
+
+    std::atomic<bool> loading { true };
+    int mixed = 0, blocks = 0;
+    std::string firstMix;
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, renderBlock);
+        juce::MidiBuffer midi;
+        while (loading.load())
+        {
+            proc.processBlock(buffer, midi);
+            ++blocks;
+            for (const auto& engine : proc.engines().engines)
+                if (!samePatch(engine->patch, patchA) && !samePatch(engine->patch, patchB))
+                {
+                    if (firstMix.empty())
+                        firstMix = factory_test::patchDifferences(engine->patch, patchA);
+                    ++mixed;
+                }
+        }
+    });
+    for (int i = 0; i < loads; ++i)
+        proc.loadFactory(i % 2 == 0 ? soundB : soundA);
+    loading = false;
+    audio.join();
+
+    EXPECT_EQ(mixed, 0) << "first mixed patch, against sound A: " << firstMix;
+    EXPECT_GT(blocks, loads / 10) << "the two threads hardly overlapped";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "support/RunsWithin.h"
 
 #include "processor/PluginState.h"
 #include "factory/FactoryBank.h"
@@ -108,6 +109,7 @@ TEST(PluginState, ReadsMemoriesBySlot)
           <SOUND name="Sixteen" slot="16"/>
           <SOUND name="Minus" slot="-1"/>
           <SOUND name="None"/>
+          <SOUND name="Typo" slot="x"/>
           <OTHER name="Kept" slot="5"/>
         </MEMORIES>
       </ORNIVAX>)");
@@ -141,6 +143,32 @@ TEST(PluginState, BadInputLeavesAWorkingProcessor)
         const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
         file.replaceWithText(text);
         return file;
+    };
+    const auto soundFileBytes = [](const juce::String& name, const std::string& bytes) {
+        const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+        file.replaceWithData(bytes.data(), bytes.size());
+        return file;
+    };
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    // A blob with the wrapper around any bytes; the length field covers them and the zero byte.
+    const auto rawBlob = [](const std::string& text, int extraZeros = 1) {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out(block, false);
+        out.writeInt(static_cast<int>(orx::pluginstate::blobMagic));
+        out.writeInt(static_cast<int>(text.size()) + 1);
+        out.write(text.data(), text.size());
+        for (int i = 0; i < extraZeros; ++i)
+            out.writeByte(0);
+        out.flush();
+        return block;
+    };
+    const auto textOf = [](const juce::MemoryBlock& block) {
+        return std::string(static_cast<const char*>(block.getData()) + 8, block.getSize() - 9);
     };
     const auto validBlob = [] {
         Harness other;
@@ -197,6 +225,28 @@ TEST(PluginState, BadInputLeavesAWorkingProcessor)
         { "indices just outside their ranges",
           [&](Harness& h) { setState(h, wrap("<ORNIVAX memory=\"-2\" factory=\"684\"><MEMORIES/></ORNIVAX>")); },
           Expect::IndicesCleared },
+        { "indices that are not numbers",
+          [&](Harness& h) { setState(h, wrap("<ORNIVAX memory=\"three\" factory=\"0x10\"><MEMORIES/></ORNIVAX>")); },
+          Expect::IndicesCleared },
+        { "thirteen bytes whose text is not UTF-8",
+          [&](Harness& h) { setState(h, rawBlob(std::string("<a\xf4\x80\x80", 5), 0)); }, Expect::Unchanged },
+        { "text that is not UTF-8 in a valid state",
+          [&](Harness& h) {
+              auto text = textOf(validBlob);
+              text.insert(text.find("name=\"") + 6, "\xc0\x80");
+              setState(h, rawBlob(text));
+          },
+          Expect::Unchanged },
+        { "a processing instruction before text",
+          [&](Harness& h) { setState(h, rawBlob("<ORNIVAX memory=\"2\" factory=\"9\"><?x?>G</ORNIVAX>")); },
+          Expect::MemoriesEmptied },
+        { "nesting 50000 deep",
+          [&](Harness& h) {
+              setState(h, rawBlob("<ORNIVAX>" + repeated("<a>", 50000) + repeated("</a>", 50000) + "</ORNIVAX>"));
+          },
+          Expect::Unchanged },
+        { "a document type", [&](Harness& h) { setState(h, rawBlob("<!DOCTYPE ORNIVAX><ORNIVAX/>")); },
+          Expect::Unchanged },
         { "malformed MIDI",
           [](Harness& h) {
               juce::MidiBuffer midi;
@@ -243,6 +293,20 @@ TEST(PluginState, BadInputLeavesAWorkingProcessor)
           Expect::Unchanged },
         { "a sound file that does not exist",
           [&](Harness& h) { h.proc->loadSoundFile(juce::File("/nonexistent/folder/x.orniva")); }, Expect::Unchanged },
+        { "a sound file with a processing instruction before text",
+          [&](Harness& h) {
+              EXPECT_TRUE(h.proc->loadSoundFile(soundFile("pi.orniva", "<SOUND name=\"PI\"><?x?>G</SOUND>")));
+          },
+          Expect::IndicesCleared },
+        { "a sound file nested 50000 deep",
+          [&](Harness& h) {
+              EXPECT_FALSE(h.proc->loadSoundFile(
+                  soundFile("deep.orniva", "<SOUND>" + repeated("<a>", 50000) + repeated("</a>", 50000) + "</SOUND>")));
+          },
+          Expect::Unchanged },
+        { "a sound file that is not UTF-8",
+          [&](Harness& h) { EXPECT_FALSE(h.proc->loadSoundFile(soundFileBytes("latin1.orniva", "<SOUND name=\"Caf\xe9\"/>"))); },
+          Expect::Unchanged },
         { "a sound file that is far too large",
           [&](Harness& h) {
               h.proc->loadSoundFile(soundFile("huge.orniva", "<SOUND name=\"Huge\">" + juce::String::repeatedString(" ", 5 << 20) + "</SOUND>"));
@@ -258,7 +322,7 @@ TEST(PluginState, BadInputLeavesAWorkingProcessor)
         h.proc->loadFactory(34);
         const auto before = stateOf(*h.proc);
 
-        c.act(h);
+        testing_support::runsWithin(std::chrono::seconds(5), c.what, [&] { c.act(h); });
 
         const auto out = h.render(0.05, [] {
             juce::MidiBuffer m;

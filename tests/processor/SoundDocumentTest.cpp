@@ -77,7 +77,15 @@ TEST(SoundDocument, ReadsMissingOddAndOutOfRangeValues)
         { R"(<SOUND><PARAMS cutoff="nan"/></SOUND>)", "cutoff", 1200.f },
         { R"(<SOUND><PARAMS cutoff="inf"/></SOUND>)", "cutoff", 1200.f },
         { R"(<SOUND><PARAMS cutoff="1e300"/></SOUND>)", "cutoff", 1200.f },
-        { R"(<SOUND><PARAMS cutoff="abc"/></SOUND>)", "cutoff", 20.f }, // reads as 0, then snapped
+        // Text that is not a number is a typo, not 0 (cutoff 20 Hz, volume 0: a silent sound).
+        { R"(<SOUND><PARAMS cutoff="abc"/></SOUND>)", "cutoff", 1200.f },
+        { R"(<SOUND><PARAMS cutoff="0x40"/></SOUND>)", "cutoff", 1200.f },
+        { R"(<SOUND><PARAMS cutoff="800 Hz"/></SOUND>)", "cutoff", 1200.f },
+        { R"(<SOUND><PARAMS volume="banana"/></SOUND>)", "volume", 0.5f },
+        { R"(<SOUND><PARAMS cutoff=" 8e2 "/></SOUND>)", "cutoff", 800.f },
+        { R"(<SOUND><PARAMS cutoff="-.5E1"/></SOUND>)", "cutoff", 20.f }, // a number, snapped
+        { R"(<SOUND><PARAMS cutoff="+1e99999999999999999999"/></SOUND>)", "cutoff", 1200.f }, // too large
+        { R"(<SOUND><PARAMS cutoff="1e-99999999999999999999"/></SOUND>)", "cutoff", 1200.f },
         { R"(<SOUND><PARAMS res="0.7" nosuchid="3"/></SOUND>)", "res", 0.7f },
         { R"(<SOUND><PARAMS res="0.7"/></SOUND>)", "cutoff", 1200.f },       // missing: default
         { R"(<SOUND name="x"/>)", "o2fine", 0.08f },                          // no PARAMS at all
@@ -129,6 +137,9 @@ TEST(SoundDocument, ReadsSteps)
              <STEP semis="9"/>
              <ANY i="5" vel="5"/>
              <STEP i="6" vel="nan" gate="inf"/>
+             <STEP i="banana" semis="11"/>
+             <STEP i="7" semis="x" vel="loud" gate="0x1" rest="99999999999999999999" tie="Yes"/>
+             <STEP i="8" rest="1x" tie="0.0"/>
            </SEQ>)"));
     EXPECT_EQ(steps[3].semis, 7);
     EXPECT_FLOAT_EQ(steps[3].vel, 0.85f);
@@ -136,7 +147,14 @@ TEST(SoundDocument, ReadsSteps)
     EXPECT_FLOAT_EQ(steps[5].vel, 5.f);
     EXPECT_FLOAT_EQ(steps[6].vel, 0.85f);
     EXPECT_FLOAT_EQ(steps[6].gate, 0.6f);
-    for (size_t i : { 0u, 1u, 63u })
+    EXPECT_EQ(steps[7].semis, 0);
+    EXPECT_FLOAT_EQ(steps[7].vel, 0.85f);
+    EXPECT_FLOAT_EQ(steps[7].gate, 0.6f);
+    EXPECT_TRUE(steps[7].rest);
+    EXPECT_TRUE(steps[7].tie);
+    EXPECT_FALSE(steps[8].rest);
+    EXPECT_FALSE(steps[8].tie);
+    for (size_t i : { 0u, 1u, 63u }) // an index that is not a number overwrites no step
     {
         EXPECT_EQ(steps[i].semis, 0);
         EXPECT_FLOAT_EQ(steps[i].gate, 0.6f);
@@ -154,7 +172,8 @@ TEST(SoundDocument, ParsesChordIntervals)
         { "0 7 12", { 0, 7, 12 } },
         { "  4   7  ", { 4, 7 } },
         { "5,7", { 5 } },
-        { "abc 5", { 0, 5 } },
+        { "abc 5", { 5 } }, // a token without a number is skipped
+        { "banana", {} },   // so the chord stays as it was
         { "99 -99", { 36, -36 } },
         { "99999999999999999999 -99999999999999999999", { 36, -36 } },
         { "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20",

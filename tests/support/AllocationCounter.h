@@ -5,8 +5,9 @@
 namespace testing_support
 {
 
-// Counts global operator new calls on the thread that armed it, while armed. Used to prove
-// that a code path allocates nothing in steady play.
+// Counts heap allocations (malloc, calloc, realloc and the aligned forms, which operator new
+// and the toolkit's buffers use) on the thread that armed it, while armed. Used to prove that a
+// code path allocates nothing in steady play.
 class AllocationCounter
 {
 public:

@@ -1,0 +1,57 @@
+#include "editor/MemoryBankFile.h"
+
+#include "processor/SafeXml.h"
+#include "processor/SoundDocument.h"
+
+namespace orx::bankfile
+{
+
+juce::File target(const juce::File& chosen) { return chosen.withFileExtension(extension); }
+
+juce::ValueTree make(const MemoryBank& memories)
+{
+    juce::ValueTree bank(memoriesType);
+    for (int i = 0; i < numMemories; ++i)
+    {
+        const auto& memory = memories[static_cast<size_t>(i)];
+        if (!memory.isFilled())
+            continue;
+        auto sound = memory.state.createCopy();
+        sound.setProperty(slot, i, nullptr);
+        bank.appendChild(sound, nullptr);
+    }
+    return bank;
+}
+
+bool write(const MemoryBank& memories, const juce::File& file)
+{
+    const auto xml = make(memories).createXml();
+    return xml != nullptr && xml->writeTo(file);
+}
+
+std::optional<int> read(const juce::File& file, MemoryBank& memories)
+{
+    // Bounded in size, nesting and encoding, and never allowed to open another file.
+    const auto xml = safexml::readFile(file);
+    if (xml == nullptr)
+        return std::nullopt;
+    const auto bank = juce::ValueTree::fromXml(*xml);
+    if (!bank.hasType(memoriesType))
+        return std::nullopt;
+
+    int taken = 0;
+    for (const auto& child : bank)
+    {
+        // Text that is not a number reads as 0, as the toolkit converts it.
+        const int index = child.getProperty(slot, -1);
+        if (!isMemorySlot(index) || !child.hasType(sounddoc::sound))
+            continue;
+        auto& memory = memories[static_cast<size_t>(index)];
+        memory.name = child.getProperty(sounddoc::name).toString();
+        memory.state = child.createCopy();
+        ++taken;
+    }
+    return taken;
+}
+
+} // namespace orx::bankfile
