@@ -11,6 +11,11 @@ namespace orx
 
 class OrnivaProcessor;
 
+namespace scope
+{
+struct Geometry;
+}
+
 // The scope: the current sound's oscillator 1 wave, its filter response, and while it sounds an
 // animated layer of glow, waves, particles, a beat ring and activity badges. Passive: the panel's
 // refresh fills it and decides when it repaints.
@@ -41,6 +46,12 @@ public:
     std::function<double()> clockMs;
 
 private:
+    void paintHeader(juce::Graphics& g, const scope::Geometry& geo) const;
+    void paintActivity(juce::Graphics& g, const scope::Geometry& geo) const;
+    void paintPreview(juce::Graphics& g, const scope::Geometry& geo) const;
+    void paintResponse(juce::Graphics& g, const scope::Geometry& geo) const;
+    void paintFooter(juce::Graphics& g, const scope::Geometry& geo) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Display)
 };
 

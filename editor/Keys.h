@@ -28,6 +28,9 @@ public:
     int noteAt(juce::Point<float> position) const;
     static int whiteToSemi(int k);
 
+    // Sends the held note's note-off, if any, and forgets it (also used by the octave buttons).
+    void release();
+
     static constexpr int whiteKeys = 29;
 
     int baseNote = 36;
@@ -36,6 +39,8 @@ public:
     std::array<bool, 128> lit {};
 
 private:
+    int whiteNote(int k) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Keys)
 };
 

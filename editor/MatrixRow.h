@@ -39,6 +39,8 @@ public:
     bool dragging = false;
 
 private:
+    float third() const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MatrixRow)
 };
 

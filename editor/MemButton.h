@@ -33,6 +33,8 @@ public:
     bool pressed = false;
 
 private:
+    void clear();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MemButton)
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SeqStep.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -35,6 +37,9 @@ public:
     float velAtDown = 0.f;
 
 private:
+    float columnWidth() const;
+    kyv::SeqStep& stepAt(int visibleColumn); // only with the step lock entered
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StepGrid)
 };
 
