@@ -18,6 +18,8 @@ constexpr float arcGap = 11.f;          // the highlight arc stands this far out
 constexpr float arcWidth = 2.6f;
 constexpr float squareMargin = 14.f; // the slider's square is 28 wider than the knob
 constexpr int rimSegments = 72;
+constexpr int labelHeight = 20;
+constexpr int labelGap = 2; // kept clear on each side where a label meets its neighbour's
 
 juce::Point<float> polar(juce::Point<float> c, float distance, float angle)
 {
@@ -68,6 +70,41 @@ juce::Image renderBody(int sizeInUnits)
     g.drawEllipse(m.x - rc - 0.5f, m.y - rc + 1.f, 2.f * rc + 1.f, 2.f * rc, 1.f);
     return image;
 }
+
+// The rows (parent coordinates) that a knob's label takes.
+juce::Range<int> labelRows(const Knob& knob)
+{
+    return juce::Range<int>::withStartAndLength(knob.getY() + knob.slider.getBottom() - 6, labelHeight);
+}
+
+// The columns (the knob's own) that its label may take: 2 beyond the knob on each side; but where
+// a neighbouring knob's label row stands closer than the knob is wide (knobs set closer than
+// their width, as the macros are), only up to a small gap before the midpoint between the two,
+// so that neighbouring labels never run together.
+juce::Range<int> labelColumns(const Knob& knob)
+{
+    const int w = knob.getWidth();
+    juce::Range<int> columns(-2, w + 2);
+    const auto* parent = knob.getParentComponent();
+    if (parent == nullptr)
+        return columns;
+    for (const auto* child : parent->getChildren())
+    {
+        const auto* other = dynamic_cast<const Knob*>(child);
+        if (other == nullptr || other == &knob || !other->isVisible()
+            || !labelRows(*other).intersects(labelRows(knob)))
+            continue;
+        const int apart = other->getBounds().getCentreX() - knob.getBounds().getCentreX();
+        if (apart == 0 || std::abs(apart) >= w)
+            continue;
+        const int midpoint = w / 2 + apart / 2;
+        if (apart > 0)
+            columns.setEnd(std::min(columns.getEnd(), midpoint - labelGap));
+        else
+            columns.setStart(std::max(columns.getStart(), midpoint + labelGap));
+    }
+    return columns;
+}
 } // namespace
 
 void Knob::KnobLnf::drawRotarySlider(juce::Graphics& g, int, int, int width, int height, float sliderPos,
@@ -115,7 +152,8 @@ void Knob::paint(juce::Graphics& g)
 {
     g.setColour(col::label);
     g.setFont(Fonts::bold(18.f, 0.02f));
-    g.drawFittedText(label, juce::Rectangle<int>(-2, slider.getBottom() - 6, getWidth() + 4, 20),
+    const auto columns = labelColumns(*this);
+    g.drawFittedText(label, { columns.getStart(), slider.getBottom() - 6, columns.getLength(), labelHeight },
                      juce::Justification::centredTop, 1, 0.6f);
 }
 

@@ -207,4 +207,33 @@ TEST_F(KnobDrawingTest, GlowStaysInsideTheRepaintMargin)
     EXPECT_TRUE(asked.contains(k->slider.getBounds()));
 }
 
+// Labels are fitted to the knob's width and 2 more on each side; knobs set closer than their
+// width (the macros: 64 wide, 52 apart) keep their labels 2 short of the midpoint between them.
+TEST_F(KnobDrawingTest, LabelsOfCloseKnobsNeverRunTogether)
+{
+    juce::Component row;
+    row.setSize(300, 100);
+    orx::Knob first(processor->apvts, "WARMTH WARMTH", 36.f), second(processor->apvts, "MOTION MOTION", 36.f),
+        lone(processor->apvts, "RESONANCE RESONANCE", 36.f);
+    for (auto* k : { &first, &second })
+        row.addAndMakeVisible(k);
+    first.setBounds(20, 0, 64, 80);
+    second.setBounds(72, 0, 64, 80);
+    lone.setBounds(0, 0, 64, 80);
+
+    const auto labelExtent = [](orx::Knob& k) {
+        const auto image = picture(k.getWidth() + 20, k.getHeight(), juce::Colours::black, [&](juce::Graphics& g) {
+            g.setOrigin(10, 0);
+            k.paintEntireComponent(g, true);
+        });
+        return boundsOfNear(image, { 0, 64 - 6, image.getWidth(), 20 }, orx::col::label, 60).translated(-10, 0);
+    };
+    // The midpoint between the two lies 26 right of the first knob's centre (32): at 58.
+    const auto a = labelExtent(first), b = labelExtent(second);
+    EXPECT_LE(a.getRight(), 58 - 2);
+    EXPECT_GE(b.getX(), 58 - 52 + 2);
+    EXPECT_GT(a.getWidth(), 40);
+    EXPECT_GT(labelExtent(lone).getWidth(), 60) << "alone, a long label takes the knob's whole width";
+}
+
 } // namespace
