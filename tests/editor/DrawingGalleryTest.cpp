@@ -4,6 +4,7 @@
 #include "editor/Fonts.h"
 #include "editor/Keys.h"
 #include "editor/Knob.h"
+#include "editor/Layout.h"
 #include "editor/Lcd.h"
 #include "editor/MatrixRow.h"
 #include "editor/MemButton.h"
@@ -351,6 +352,59 @@ TEST_F(DrawingGallery, StepGridAndKeys)
     keys.lit.fill(true);
     keyboards.add("base 84, every note down: nothing above 127 lights", keys);
     expectWritten(keyboards.write("keys"));
+}
+
+// The whole window at its smallest, design and largest widths, with a few modules and knobs
+// showing modulation, some keys down and a memory current; then the same with ADVANCED shown.
+TEST(DrawingGalleryPanel, WholeWindowAtThreeWidths)
+{
+    EditorHarness h;
+    auto& panel = h.panel();
+    h.proc->currentMemory = 0;
+    for (auto& m : panel.modules)
+    {
+        if (m.title == "FILTER")
+        {
+            m.neon = orx::col::neonLfo;
+            m.neonSource = "LFO";
+        }
+        if (m.title == "LFO 1")
+        {
+            m.neon = orx::col::neonLfo;
+            m.neonSource = "ON";
+        }
+        if (m.title == "OSC 2")
+        {
+            m.neon = orx::col::neonWheel;
+            m.neonSource = "MOD WHEEL";
+        }
+    }
+    for (auto* k : panel.knobs)
+        if (k->paramId == "cutoff" || k->paramId == "o2lvl")
+        {
+            k->lnf.neonOn = true;
+            k->lnf.neonColour = k->paramId == "cutoff" ? orx::col::neonLfo : orx::col::neonWheel;
+            k->lnf.neonBase = static_cast<float>(k->slider.valueToProportionOfLength(k->slider.getValue()));
+            k->lnf.neonLive = juce::jlimit(0.f, 1.f, k->lnf.neonBase + 0.3f);
+        }
+    for (const int n : { 48, 52, 55, 61 })
+        panel.keys.lit[static_cast<std::size_t>(n)] = true;
+
+    for (const bool advanced : { false, true })
+    {
+        if (advanced)
+        {
+            h.clickCentre(panel.advBtn);
+            ASSERT_NE(panel.page, nullptr);
+            ASSERT_TRUE(panel.page->isVisible());
+        }
+        for (const int width : { 800, 1600, 2400 })
+        {
+            h.editor->setSize(width, width * orx::L::designHeight / orx::L::designWidth);
+            const auto name = "gallery-panel-" + juce::String(width) + (advanced ? "-advanced" : "");
+            EXPECT_GT(EditorHarness::snapshot(*h.editor, name).getSize(), 10000) << name;
+        }
+    }
 }
 
 } // namespace
