@@ -35,6 +35,8 @@ void Knob::bind(const juce::String& id)
         return;
     attachment.reset();
     paramId = id;
+    // An id with no parameter leaves the knob unbound; it must not keep acting on the parameter
+    // it had (its menu and its value read through param).
     param = apvts.getParameter(id);
     if (param != nullptr)
     {
@@ -47,9 +49,11 @@ void Knob::bind(const juce::String& id)
 
 void Knob::resized()
 {
+    // Halves round away from zero, as everywhere on the panel (roundToInt would round them to even).
     const float side = size + 28.f;
-    slider.setBounds(juce::roundToInt((static_cast<float>(getWidth()) - side) / 2.f), 0, juce::roundToInt(side),
-                     juce::roundToInt(side));
+    const auto sideRounded = static_cast<int>(std::lround(side));
+    slider.setBounds(static_cast<int>(std::lround((static_cast<float>(getWidth()) - side) / 2.f)), 0, sideRounded,
+                     sideRounded);
 }
 
 } // namespace orx

@@ -89,9 +89,10 @@ Knob* Panel::knob(const char* id, const juce::String& label, float size, juce::C
 Chip* Panel::toggle(const char* id, const juce::String& label, juce::Component* parent)
 {
     auto* chip = chips.add(new Chip(label));
-    const juce::String paramId(id);
-    chip->onClick = [this, paramId] {
-        if (auto* parameter = apvts.getParameter(paramId))
+    chip->getProperties().set("pid", juce::String(id));
+    // The chip owns this callback, so the chip outlives every call of it.
+    chip->onClick = [this, chip] {
+        if (auto* parameter = apvts.getParameter(chip->getProperties()["pid"].toString()))
         {
             const float x = parameter->getValue();
             parameter->beginChangeGesture();
@@ -100,7 +101,6 @@ Chip* Panel::toggle(const char* id, const juce::String& label, juce::Component* 
         }
         refreshChips();
     };
-    chip->getProperties().set("pid", paramId);
     place(*this, *chip, parent);
     return chip;
 }

@@ -25,9 +25,9 @@ OrnivaEditor::OrnivaEditor(OrnivaProcessor& processor) : juce::AudioProcessorEdi
     if (auto* constrainer = getConstrainer())
         constrainer->setFixedAspectRatio(aspect);
 
-    const float s = initialScale(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
-    setSize(static_cast<int>(static_cast<float>(L::designWidth) * s),
-            static_cast<int>(s * static_cast<float>(L::designHeight)));
+    // On Linux the toolkit reports a display's user area as its whole area.
+    const auto size = initialSize(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay());
+    setSize(size.x, size.y);
 }
 
 OrnivaEditor::~OrnivaEditor() { panel.reset(); }
@@ -39,6 +39,13 @@ float OrnivaEditor::initialScale(const juce::Displays::Display* primary)
     const float s = static_cast<float>(primary->userArea.getHeight() - windowFrameAllowance)
                     / static_cast<float>(L::designHeight);
     return s < 0.5f ? 0.5f : juce::jmin(s, 1.f);
+}
+
+juce::Point<int> OrnivaEditor::initialSize(const juce::Displays::Display* primary)
+{
+    const float s = initialScale(primary);
+    return { static_cast<int>(static_cast<float>(L::designWidth) * s),
+             static_cast<int>(s * static_cast<float>(L::designHeight)) };
 }
 
 void OrnivaEditor::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xFF0A0908)); }

@@ -25,6 +25,8 @@ public:
 
     // The first window scale for a primary display's user-area height; without a display 0.8.
     static float initialScale(const juce::Displays::Display* primary);
+    // The first window size: the design size at that scale, each side truncated.
+    static juce::Point<int> initialSize(const juce::Displays::Display* primary);
 
     OrnivaProcessor& proc;
     std::unique_ptr<Panel> panel;

@@ -34,7 +34,9 @@ void Tex::tile(juce::Graphics& g, const juce::Image& image, juce::Rectangle<floa
         g.fillRect(area);
         return;
     }
-    g.setFillType(juce::FillType(image, juce::AffineTransform::scale(tileWidth / static_cast<float>(image.getWidth()))));
+    // The pattern is anchored at g's origin, so neighbouring areas continue one pattern.
+    const float scale = tileWidth / static_cast<float>(image.getWidth());
+    g.setFillType(juce::FillType(image, juce::AffineTransform::scale(scale)));
     g.fillRect(area);
 }
 

@@ -2,7 +2,14 @@
 
 #include <X11/Xlib.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <initializer_list>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testing_support
 {
@@ -30,6 +37,57 @@ bool ensureWindowManagerAtoms()
         return true;
     }();
     return made;
+}
+
+namespace
+{
+constexpr int serverStartLimitMs = 10000;
+
+// Reads the display number the server writes once it accepts connections; -1 on failure.
+int readDisplayNumber(int fd)
+{
+    std::string text;
+    char c = 0;
+    pollfd waiting { fd, POLLIN, 0 };
+    while (poll(&waiting, 1, serverStartLimitMs) == 1 && read(fd, &c, 1) == 1 && c != '\n')
+        text += c;
+    return c == '\n' && !text.empty() ? std::atoi(text.c_str()) : -1;
+}
+} // namespace
+
+PrivateScreen::PrivateScreen(int width, int height)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return;
+    // Everything the child needs is made before fork: after it, the child only execs.
+    const std::string fd = std::to_string(ready[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const char* const argv[] = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                                 nullptr };
+    server = fork();
+    if (server == 0)
+    {
+        close(ready[0]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execvp("Xvfb", const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    close(ready[1]);
+    const int number = server > 0 ? readDisplayNumber(ready[0]) : -1;
+    close(ready[0]);
+    if (number >= 0)
+        name = ":" + std::to_string(number);
+}
+
+PrivateScreen::~PrivateScreen()
+{
+    if (server <= 0)
+        return;
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
 }
 
 } // namespace testing_support
