@@ -203,7 +203,9 @@ void Panel::paint(juce::Graphics& g)
     if (backgroundOutdated(bgImage.isValid(), bgScale, s))
     {
         bgScale = s;
-        bgImage = juce::Image(juce::Image::ARGB, static_cast<int>(static_cast<float>(L::designWidth) * s),
+        // Opaque from its first fill on, so it needs no alpha: copying it is then a plain copy
+        // of rows instead of a blend of every pixel.
+        bgImage = juce::Image(juce::Image::RGB, static_cast<int>(static_cast<float>(L::designWidth) * s),
                               static_cast<int>(static_cast<float>(L::designHeight) * s), false);
         juce::Graphics cache(bgImage);
         cache.addTransform(juce::AffineTransform::scale(s));
