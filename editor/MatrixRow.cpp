@@ -105,17 +105,4 @@ void MatrixRow::choose(const juce::String& id, int result)
     refresh();
 }
 
-void MatrixRow::refresh()
-{
-    const int src = static_cast<int>(rawValue(processor.apvts, srcId));
-    const int dst = static_cast<int>(rawValue(processor.apvts, dstId));
-    const float amt = rawValue(processor.apvts, amtId);
-    if (src == lastSrc && dst == lastDst && std::abs(amt - lastAmt) <= 0.001f)
-        return;
-    lastSrc = src;
-    lastDst = dst;
-    lastAmt = amt;
-    repaint();
-}
-
 } // namespace orx

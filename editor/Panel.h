@@ -69,6 +69,20 @@ public:
     void refreshChips();
     void updateNeon();
 
+private:
+    void lightLfoModule();
+    void repaintChangedModules();
+    void feedScope();
+    void mirrorKeys();
+    void refreshMatrixAndGrid();
+    void mirrorWheels();
+    void blinkMemories();
+    void followSaveAndMemory();
+    void repaintHighlight(Knob& knob);
+    int tickVoices = 0; // the meters' voice count, taken once per tick
+
+public:
+
     // ---- LCD ------------------------------------------------------------------------------------
     void updateLcd();
     juce::String targetName(int code) const;

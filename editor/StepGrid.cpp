@@ -88,26 +88,4 @@ void StepGrid::mouseDrag(const juce::MouseEvent& e)
     lastSig = 0;
 }
 
-void StepGrid::refresh()
-{
-    // A hash of what the grid shows: the length, the page and every step but its gate. Unsigned,
-    // so it wraps; a negative pitch wraps too.
-    const float length = rawValue(processor.apvts, "seqlen");
-    std::uint64_t h = static_cast<std::uint64_t>(length) * 131u + static_cast<std::uint64_t>(page);
-    {
-        const juce::SpinLock::ScopedLockType lock(processor.seqLock);
-        for (const auto& s : processor.steps)
-        {
-            const auto term = static_cast<std::int64_t>(s.semis) * 7
-                              + static_cast<std::int64_t>(std::floor(s.vel * 100.f)) * 13 + (s.rest ? 1 : 0)
-                              + (s.tie ? 2 : 0) + 448;
-            h = h * 1099511628211u + static_cast<std::uint64_t>(term);
-        }
-    }
-    if (h == lastSig)
-        return;
-    lastSig = h;
-    repaint();
-}
-
 } // namespace orx

@@ -24,6 +24,10 @@ public:
 
     const std::array<float, tapCount>& taps() const noexcept { return tapValues; }
 
+    // True while the whole history is zero: a call with only zeros then writes +0 and changes
+    // nothing, so it may be left out.
+    bool silent() const noexcept { return zeroRun == evenHistory + oddHistory; }
+
 private:
     // The last 125 mix samples of earlier calls, then the current call's, oldest first, split
     // into even and odd positions so that consecutive outputs read consecutive values.

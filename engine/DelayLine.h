@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/RingStorage.h"
+#include "engine/Silence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,7 +16,7 @@ namespace kyv
 // Indices are always reduced with the mask, so a negative read position wraps correctly.
 struct DelayLine
 {
-    std::vector<float> buf;
+    RingStorage buf;
     int32_t pos = 0;   // write position
     int32_t mask = 0;  // length - 1
 
@@ -23,13 +26,19 @@ struct DelayLine
         int32_t length = 1;
         while (length < need)
             length <<= 1;
-        buf.assign(static_cast<std::size_t>(length), 0.f);
+        buf = RingStorage(static_cast<std::size_t>(length));
         pos = 0;
         mask = length - 1;
     }
 
     float at(int32_t index) const noexcept { return buf[static_cast<std::size_t>(index & mask)]; }
     float& at(int32_t index) noexcept { return buf[static_cast<std::size_t>(index & mask)]; }
+
+    int32_t length() const noexcept { return mask + 1; }
+
+    // Moves the write position on by `count` samples: the same as writing +0 `count` times into a
+    // ring that holds only +0.
+    void skip(int32_t count) noexcept { pos = (pos + count) & mask; }
 
     // Stores x at the write position and advances it.
     void write(float x) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -50,12 +51,25 @@ inline FloatLanes softSatLanes(FloatLanes z) noexcept
     return z * (27.f + z2) / (27.f + 9.f * z2);
 }
 
+// True when every lane of a holds the same bits as that lane of b.
+inline bool sameBits(FloatLanes a, FloatLanes b) noexcept
+{
+    const IntLanes equal = std::bit_cast<IntLanes>(a) == std::bit_cast<IntLanes>(b);
+    return equal[0] & equal[1] & equal[2] & equal[3];
+}
+
 // Four consecutive floats from any address.
 inline FloatLanes loadLanes(const float* source) noexcept
 {
     FloatLanes lanes;
     std::memcpy(&lanes, source, sizeof(lanes));
     return lanes;
+}
+
+// Four floats into four consecutive places at any address.
+inline void storeLanes(float* target, FloatLanes lanes) noexcept
+{
+    std::memcpy(target, &lanes, sizeof(lanes));
 }
 
 } // namespace kyv

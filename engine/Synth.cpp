@@ -1,11 +1,13 @@
 #include "engine/Synth.h"
 
 #include "engine/Envelope.h"
+#include "engine/Silence.h"
 #include "engine/MathConstants.h"
 #include "engine/Xorshift32.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kyv
 {
@@ -77,12 +79,15 @@ void Synth::render(float* left, float* right, int n) noexcept
 
     const int anyHeld = std::any_of(voices.begin(), voices.end(), heldDown) ? 1 : 0;
 
-    for (int done = 0; done < n;)
-    {
-        const int m = std::min(maxBlock, n - done);
-        renderBlock(left + done, right + done, m, anyHeld);
-        done += m;
-    }
+    if (n > 0 && nothingSounds() && fx.silent(patch, anyHeld))
+        renderSilence(left, right, n, anyHeld);
+    else
+        for (int done = 0; done < n;)
+        {
+            const int m = std::min(maxBlock, n - done);
+            renderBlock(left + done, right + done, m, anyHeld);
+            done += m;
+        }
 
     lastGoodPpq = ppq;
     lastGoodBeatsPerSec = beatsPerSec;
@@ -91,20 +96,67 @@ void Synth::render(float* left, float* right, int n) noexcept
     updateDisplay();
 }
 
+// No voice sounds and nothing is left in the decimators, the DC blocker or the effects: every
+// block would send +0 through the effects and leave them as they are. Only the clocks move, block
+// by block as rendering moves them.
+void Synth::renderSilence(float* left, float* right, int n, int anyHeld) noexcept
+{
+    double lastBeat = std::numeric_limits<double>::quiet_NaN();
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(maxBlock, n - done);
+        advanceVibrato(m);
+        // The effects keep the last finite beat position they are given.
+        for (int j = m - 1; j >= 0; --j)
+            if (const double beat = beatAt(j); std::isfinite(beat))
+            {
+                lastBeat = beat;
+                break;
+            }
+        advanceClock(m);
+        done += m;
+    }
+    const float out = fx.skipSilent(n, patch, lastBeat, static_cast<double>(beatsPerSec), anyHeld);
+    std::fill_n(left, n, out);
+    std::fill_n(right, n, out);
+}
+
+void Synth::advanceVibrato(int m) noexcept
+{
+    vibPhase += static_cast<float>(2 * m) / oversampledRate * patch.vibrate;
+    vibPhase -= std::floor(vibPhase);
+}
+
+double Synth::beatAt(int j) const noexcept
+{
+    return ppq + static_cast<double>(beatsPerSec) * j / static_cast<double>(sampleRate);
+}
+
 void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
 {
     const int32_t length = 2 * m;
+    advanceVibrato(m);
+
+    if (nothingSounds())
+    {
+        // No voice, nothing left in the decimator or the DC blocker: the effects take +0 alone.
+        const double lastBeat = beatAt(m - 1);
+        if (std::isfinite(lastBeat) && fx.silent(patch, anyHeld))
+        {
+            const float out = fx.skipSilent(m, patch, lastBeat, static_cast<double>(beatsPerSec), anyHeld);
+            std::fill_n(left, m, out);
+            std::fill_n(right, m, out);
+            advanceClock(m);
+            return;
+        }
+    }
+
     std::fill_n(mixL.begin(), length, 0.f);
     std::fill_n(mixR.begin(), length, 0.f);
-
-    // The shared vibrato sine: one value for every voice for the whole block.
-    vibPhase += static_cast<float>(length) / oversampledRate * patch.vibrate;
-    vibPhase -= std::floor(vibPhase);
     const float vibrato = std::sin(twoPi * vibPhase);
 
     // Each sounding voice takes its control step, then all of them run through the block together.
     std::array<Voice*, voiceCount> active {};
-    std::array<VoiceBlock, voiceCount> blocks {};
     int count = 0;
     for (std::size_t i = 0; i < voices.size() && count < voiceCount; ++i)
     {
@@ -115,11 +167,11 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
                                    vibrato,   modWheel,        aftertouch,
                                    pitchBend, ppq,             patch.mono ? static_cast<int32_t>(i) : copyIndex[i] };
         const VoiceControl control = v.controlStep(in);
-        blocks[static_cast<std::size_t>(count)] = v.prepareBlock(in, control);
+        voiceBlocks[static_cast<std::size_t>(count)] = v.prepareBlock(in, control);
         active[static_cast<std::size_t>(count)] = &v;
         ++count;
     }
-    renderVoices(active.data(), blocks.data(), count, length, mixL.data(), mixR.data());
+    renderVoices(active.data(), voiceBlocks.data(), count, length, mixL.data(), mixR.data());
 
     std::array<float, maxBlock> decimatedL {};
     std::array<float, maxBlock> decimatedR {};
@@ -139,15 +191,24 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
 
         float outL = yL;
         float outR = yR;
-        const double beat = ppq + static_cast<double>(beatsPerSec) * j / static_cast<double>(sampleRate);
         // A silenced non-finite pair must not stay in the DC blocker's memories, or the engine
         // would stay silent for good.
-        if (fx.process(outL, outR, patch, beat, static_cast<double>(beatsPerSec), anyHeld))
+        if (fx.process(outL, outR, patch, beatAt(j), static_cast<double>(beatsPerSec), anyHeld))
             dc.fill(0.f);
         left[j] = outL;
         right[j] = outR;
     }
+    advanceClock(m);
+}
 
+bool Synth::nothingSounds() const noexcept
+{
+    return skipSilence && std::none_of(voices.begin(), voices.end(), sounds) && decimatorL.silent()
+        && decimatorR.silent() && std::all_of(dc.begin(), dc.end(), isPositiveZero);
+}
+
+void Synth::advanceClock(int m) noexcept
+{
     sampleCount += m;
     const double advanced = ppq + static_cast<double>(beatsPerSec) * m / static_cast<double>(sampleRate);
     if (std::isfinite(advanced))

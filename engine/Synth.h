@@ -65,6 +65,11 @@ public:
     double ppq = 0.0;        // beat position at the start of the next render call
     float beatsPerSec = 2.f; // tempo (2 is 120 BPM)
 
+    // While nothing sounds and the effects hold only +0, blocks move the clocks without the
+    // arithmetic, which changes no output bit. False computes every block in full: the reference
+    // that checks this.
+    bool skipSilence = true;
+
     // Modulation sums 0..17 of the newest held voice, then its LFO 1 and LFO 2 values.
     std::array<float, 20> display {};
 
@@ -97,8 +102,21 @@ private:
     int chooseVoice() const noexcept;
     bool isHeld(int key) const noexcept;
     void renderBlock(float* left, float* right, int m, int anyHeld) noexcept;
+    void renderSilence(float* left, float* right, int n, int anyHeld) noexcept;
+    // The shared vibrato LFO's phase after a block of m samples.
+    void advanceVibrato(int m) noexcept;
+    // The beat position of sample j of the coming block.
+    double beatAt(int j) const noexcept;
+    // True when no voice sounds and the decimators' histories and the DC blocker's memories hold
+    // +0 only, so that a block sends +0 into the effects (and skipping is on).
+    bool nothingSounds() const noexcept;
+    // The output sample count and the beat position after a block of m samples.
+    void advanceClock(int m) noexcept;
     void updateDisplay() noexcept;
 
+    // The sounding voices' block settings, written before they are read in every block; kept
+    // here so that a block does not clear 16 of them first.
+    std::array<VoiceBlock, voiceCount> voiceBlocks {};
     // Scratch for the glide assignment, reserved with the note lists.
     std::vector<int> freshScratch;
     std::vector<int> rankScratch;

@@ -140,8 +140,6 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     b.subWave = oscWave(2.f, 0.f);
     b.fmIndex1 = std::max(0.f, p.fm1index + modSums[moddst::fmIndex]);
     b.fmIndex2 = std::max(0.f, p.fm2index + modSums[moddst::fmIndex]);
-    b.wtPos1 = std::clamp(p.wt1pos + modSums[moddst::wtPosition], 0.f, 1.f);
-    b.wtPos2 = std::clamp(p.wt2pos + modSums[moddst::wtPosition], 0.f, 1.f);
     b.noiseLevel = std::clamp(p.noise + modSums[moddst::noise], 0.f, 1.f);
     const float level2 = std::clamp(p.o2lvl + modSums[moddst::osc2Level], 0.f, 1.f);
     b.plainLevel2 = (1.f - p.ring) * level2;
@@ -150,6 +148,10 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     b.feedbackGain = 1.5f * p.feedback;
     b.mode1 = p.supersaw ? oscmode::superSaw : p.o1mode;
     b.mode2 = p.o2mode;
+    if (b.mode1 == oscmode::wavetable)
+        b.wtFrames1 = WtFrames::of(p.wt1table, std::clamp(p.wt1pos + modSums[moddst::wtPosition], 0.f, 1.f));
+    if (b.mode2 == oscmode::wavetable)
+        b.wtFrames2 = WtFrames::of(p.wt2table, std::clamp(p.wt2pos + modSums[moddst::wtPosition], 0.f, 1.f));
 
     b.resonance = std::clamp(p.res + modSums[moddst::resonance], 0.f, 1.f);
     const float drive = std::clamp(p.drive + modSums[moddst::drive], 0.f, 1.f);
@@ -183,7 +185,7 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     case oscmode::wavetable:
     {
         const float before = wt1.phase;
-        o1 = wt1.tick(inc1x, p.wt1table, b.wtPos1);
+        o1 = wt1.tick(inc1x, b.wtFrames1);
         if (wt1.phase < before)
         {
             wrapped1 = true;
@@ -210,7 +212,7 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     float unusedFrac = 0.f;
     switch (b.mode2)
     {
-    case oscmode::wavetable: o2 = wt2.tick(b.inc2, p.wt2table, b.wtPos2); break;
+    case oscmode::wavetable: o2 = wt2.tick(b.inc2, b.wtFrames2); break;
     case oscmode::fm: o2 = fm.o2; break;
     default:
     {
@@ -427,20 +429,26 @@ struct FilterInputs
                                                     const std::array<FloatLanes, FilterInputs::maxSets>& y,
                                                     const std::array<float, 16>& amp, float& mixL, float& mixR) noexcept
 {
+    // Summed in registers: through the references every voice's sum would wait on the last
+    // voice's store.
+    float sumL = mixL;
+    float sumR = mixR;
     for (int k = 0; k < count; ++k)
     {
         const float out = y[static_cast<std::size_t>(k / laneCount)][k % laneCount];
-        addPanned(blocks[k], voices[k]->amplify(blocks[k], i, out, amp[static_cast<std::size_t>(k)]), mixL, mixR);
+        addPanned(blocks[k], voices[k]->amplify(blocks[k], i, out, amp[static_cast<std::size_t>(k)]), sumL, sumR);
     }
+    mixL = sumL;
+    mixR = sumR;
 }
 
-// The ladder voicings, four voices to a set of lanes. All voices of an engine share the patch, so
-// they share the voicing's saturation and the output tap.
+// The ladder voicings, four voices to a set of lanes, in `groups` sets. All voices of an engine
+// share the patch, so they share the voicing's saturation and the output tap.
+template <int groups>
 void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
                         float* mixR) noexcept
 {
     constexpr int maxGroups = 16 / laneCount;
-    const int groups = (count + laneCount - 1) / laneCount;
     std::array<LadderLanes, maxGroups> lanes {};
     for (int k = 0; k < count; ++k)
     {
@@ -503,13 +511,13 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
     }
 }
 
-// The state-variable filters, four voices to a set of lanes. All voices of an engine share the
-// patch, so they share the filter's output.
+// The state-variable filters, four voices to a set of lanes, in `sets` sets. All voices of an
+// engine share the patch, so they share the filter's output.
+template <int sets>
 void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
                                float* mixR) noexcept
 {
     constexpr int maxSets = 16 / laneCount;
-    const int sets = (count + laneCount - 1) / laneCount;
     std::array<StateVariableLanes, maxSets> filters {};
     for (int k = 0; k < count; ++k)
     {
@@ -527,6 +535,8 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
     FmVoiceLanes fm(voices, blocks, count);
     // Every sample's tick overwrites the FM slots' fields; the others stay unused.
     std::array<FmSamples, 16> fmSamples {};
+    std::array<FloatLanes, maxSets> lastCutoff {};
+    std::array<FloatLanes, maxSets> coefs {};
     for (int32_t i = 0; i < length; ++i)
     {
         fm.tick(fmSamples);
@@ -538,9 +548,14 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
         for (int g = 0; g < sets; ++g)
         {
             const auto set = static_cast<std::size_t>(g);
-            const FloatLanes fc = lowerTo(fastExp2Lanes(cutoff[set]), fcMax);
-            const FloatLanes coef = StateVariableLanes::coef(fc, rate, std::min(laneCount, count - g * laneCount));
-            y[set] = filters[set].tick(type, x[set], coef);
+            // A cutoff that holds from one sample to the next keeps its tangent.
+            if (i == 0 || ! sameBits(cutoff[set], lastCutoff[set]))
+            {
+                const FloatLanes fc = lowerTo(fastExp2Lanes(cutoff[set]), fcMax);
+                coefs[set] = StateVariableLanes::coef(fc, rate, std::min(laneCount, count - g * laneCount));
+                lastCutoff[set] = cutoff[set];
+            }
+            y[set] = filters[set].tick(type, x[set], coefs[set]);
         }
         mixFilterOutputs(voices, blocks, count, i, y, inputs.amp, mixL[i], mixR[i]);
     }
@@ -554,6 +569,19 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
     }
 }
 
+// The voices in `sets` sets of lanes. A number of sets known when compiling lets the filters'
+// memories stay in registers from one sample to the next, which shortens every sample's chain
+// when only a few voices sound.
+template <int sets>
+void renderVoiceSets(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
+                     float* mixR) noexcept
+{
+    if (blocks[0].ladderType)
+        renderLadderVoices<sets>(voices, blocks, count, length, mixL, mixR);
+    else
+        renderStateVariableVoices<sets>(voices, blocks, count, length, mixL, mixR);
+}
+
 } // namespace
 
 void renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
@@ -562,10 +590,13 @@ void renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int
     count = std::min(count, 16);
     if (count <= 0)
         return;
-    if (blocks[0].ladderType)
-        renderLadderVoices(voices, blocks, count, length, mixL, mixR);
-    else
-        renderStateVariableVoices(voices, blocks, count, length, mixL, mixR);
+    switch ((count + laneCount - 1) / laneCount)
+    {
+    case 1: renderVoiceSets<1>(voices, blocks, count, length, mixL, mixR); break;
+    case 2: renderVoiceSets<2>(voices, blocks, count, length, mixL, mixR); break;
+    case 3: renderVoiceSets<3>(voices, blocks, count, length, mixL, mixR); break;
+    default: renderVoiceSets<4>(voices, blocks, count, length, mixL, mixR); break;
+    }
 }
 
 } // namespace kyv

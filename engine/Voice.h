@@ -51,7 +51,7 @@ struct VoiceBlock
     float inc1 = 0.f, inc2 = 0.f, subInc = 0.f;   // cycles per oversampled sample
     OscWave wave1 {}, wave2 {}, subWave {}; // the analog oscillators' shapes
     float fmIndex1 = 0.f, fmIndex2 = 0.f;
-    float wtPos1 = 0.f, wtPos2 = 0.f;
+    WtFrames wtFrames1 {}, wtFrames2 {}; // taken only for an oscillator in wavetable mode
     float noiseLevel = 0.f;
     // The mixer's fixed factors: oscillator 2 plain and ring-modulated, noise, filter feedback.
     float plainLevel2 = 0.f, ringLevel2 = 0.f, noiseGain = 0.f, feedbackGain = 0.f;

@@ -254,8 +254,7 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         float* samples = buffer.getWritePointer(ch);
         for (int i = 0; i < n; ++i)
-            if (!std::isfinite(samples[i]))
-                samples[i] = 0.f;
+            samples[i] = std::isfinite(samples[i]) ? samples[i] : 0.f;
     }
 
     publishMeters(buffer, n, blockBeat);
@@ -451,13 +450,11 @@ void OrnivaProcessor::publishMeters(const juce::AudioBuffer<float>& buffer, int 
             voices += voice.aenvStage != 0 ? 1 : 0;
     meters.voices = voices;
 
+    // The toolkit's vectorised magnitude rather than a chain of comparisons, one per sample: the
+    // samples are finite by now, so the order of the comparisons does not change the peak.
     float peak = 0.f;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        const float* samples = buffer.getReadPointer(ch);
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::max(peak, std::abs(samples[i]));
-    }
+        peak = std::max(peak, buffer.getMagnitude(ch, 0, numSamples));
     meters.peak = peak;
     meters.beatPos = blockBeat;
     meters.performerFlag = performer->running;

@@ -52,7 +52,8 @@ void fmPair(kyv::Patch& p)
 }
 
 // Renders `voices` sounding voices (notes spread over two octaves) in 512-sample calls.
-void renderEngine(benchmark::State& state, void (*sound)(kyv::Patch&), int notes, int voices)
+template <typename Sound>
+void renderEngine(benchmark::State& state, Sound sound, int notes, int voices)
 {
     _mm_setcsr(_mm_getcsr() | 0x8040); // flush denormals, as the audio callback does
     kyv::Synth synth(outputRate);
@@ -75,6 +76,20 @@ void renderEngine(benchmark::State& state, void (*sound)(kyv::Patch&), int notes
     state.counters["realtime_x"] = benchmark::Counter(samples / outputRate, benchmark::Counter::kIsRate);
 }
 
+// One oscillator mode on both oscillators (range(0): 0 analog, 1 supersaw on oscillator 1 with
+// an analog oscillator 2, 2 FM, 3 wavetable) into one filter (range(1): 0 the ladder, 3 the
+// state-variable low-pass), 16 voices: where a voice's time goes, part by part.
+void voicePath16(benchmark::State& state)
+{
+    const auto mode = static_cast<int32_t>(state.range(0));
+    const auto filter = static_cast<int32_t>(state.range(1));
+    renderEngine(state, [mode, filter](kyv::Patch& p) {
+        p.o1mode = mode;
+        p.o2mode = mode == 1 ? 0 : mode;
+        p.ftype = filter;
+    }, 16, 16);
+}
+
 void analogLadder16(benchmark::State& state) { renderEngine(state, analogLadder, 16, 16); }
 void heavy16(benchmark::State& state) { renderEngine(state, heavy, 4, 16); }
 void fmPair16(benchmark::State& state) { renderEngine(state, fmPair, 16, 16); }
@@ -84,6 +99,7 @@ void superSawOneVoice(benchmark::State& state)
 }
 void idleEngine(benchmark::State& state) { renderEngine(state, analogLadder, 0, 1); }
 
+BENCHMARK(voicePath16)->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 3 } })->ArgNames({ "osc", "filter" })->Unit(benchmark::kMicrosecond);
 BENCHMARK(analogLadder16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(heavy16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fmPair16)->Unit(benchmark::kMicrosecond);

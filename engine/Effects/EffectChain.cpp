@@ -41,6 +41,31 @@ bool EffectChain::process(float& left, float& right, const Patch& patch, double 
     return true;
 }
 
+// The multidrive and the output stage hold no memories and turn +0 into +0 (the volume, when
+// finite, into a zero of its sign); the others say for themselves.
+bool EffectChain::silent(const Patch& patch, int keyHeld) noexcept
+{
+    return std::isfinite(patch.volume) && shelves.silent(patch.warmth, patch.air) && chorus.silent()
+        && motion.silent() && wind.silent({ patch.wind, patch.windtone, patch.windmove, patch.windsync }, keyHeld)
+        && delay.silent(patch.dlymix) && reverse.silent() && reverb.silent(patch.revmix);
+}
+
+float EffectChain::skipSilent(int32_t count, const Patch& patch, double lastBeatOfRun, double beatsPerSec, int keyHeld) noexcept
+{
+    if (std::isfinite(lastBeatOfRun))
+        lastBeat = lastBeatOfRun;
+    if (const auto bps = static_cast<float>(beatsPerSec); std::isfinite(bps))
+        lastBeatsPerSec = bps;
+
+    chorus.skipSilent(count, patch.chorus);
+    motion.skipSilent(count, patch.motrate, patch.motdepth);
+    wind.skipSilent(count, keyHeld);
+    delay.skipSilent(count, patch.dlymix);
+    reverse.skipSilent(count, { patch.rvsmix, patch.rvsfb, patch.rvstime }, lastBeatsPerSec);
+    reverb.skipSilent(count, patch.revmix);
+    return 0.f * patch.volume;
+}
+
 // Called when the guard silenced a sample. A non-finite input runs along the dry path straight
 // to the guard, so a bad value written into a ring is caught in the sample that wrote it; one
 // that slipped in through a feedback path surfaces later through the filter memory that reads

@@ -32,6 +32,16 @@ public:
     // (the DC blocker's) so that one bad value cannot silence the engine for good.
     bool process(float& left, float& right, const Patch& patch, double beat, double beatsPerSec, int keyHeld) noexcept;
 
+    // True when every stage would turn +0 input into +0 output and keep its memories and rings
+    // as they are (clocks and write positions aside), so that a run of +0 input can skip the
+    // arithmetic. Settles the shelves' coefficients for the patch, as processing does.
+    bool silent(const Patch& patch, int keyHeld) noexcept;
+
+    // `count` samples of +0 input through a silent chain, moving every stage's clocks and write
+    // positions exactly as processing them would. lastBeat: the beat position of the last sample.
+    // Returns the output of every one of them: +0 through the volume.
+    float skipSilent(int32_t count, const Patch& patch, double lastBeat, double beatsPerSec, int keyHeld) noexcept;
+
     // Called once at the end of every render call with the engine's new render count.
     void afterRender(uint32_t renderCount) noexcept;
 

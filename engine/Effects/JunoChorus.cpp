@@ -12,6 +12,11 @@ constexpr ChorusMode modeI { 0.513f, 0.0019f };
 constexpr ChorusMode modeII { 0.863f, 0.0019f };
 constexpr ChorusMode modeBoth { 9.75f, 0.00025f };
 constexpr float centreDelaySec = 0.0035f;
+
+const ChorusMode& modeOf(int32_t mode) noexcept
+{
+    return mode == 1 ? modeI : mode == 2 ? modeII : modeBoth;
+}
 } // namespace
 
 JunoChorus::JunoChorus(float sr)
@@ -20,13 +25,14 @@ JunoChorus::JunoChorus(float sr)
     const int32_t need = static_cast<int32_t>(0.05f * sr) + 4;
     left.prepare(need);
     right.prepare(need);
+    writes.reset(left.length());
 }
 
 void JunoChorus::process(float& l, float& r, int32_t mode) noexcept
 {
     if (mode == 0)
         return;
-    const ChorusMode& m = mode == 1 ? modeI : mode == 2 ? modeII : modeBoth;
+    const ChorusMode& m = modeOf(mode);
 
     phase += m.rateHz / sampleRate;
     if (phase >= 1.f)
@@ -35,6 +41,7 @@ void JunoChorus::process(float& l, float& r, int32_t mode) noexcept
     const float mono = (l + r) * 0.5f;
     left.write(mono);
     right.write(mono);
+    writes.note(bitsOf(mono));
 
     const float tri = 1.f - 4.f * std::fabs(phase - 0.5f);
     const float dL = centreDelaySec + tri * m.depthSec;
@@ -47,6 +54,21 @@ void JunoChorus::process(float& l, float& r, int32_t mode) noexcept
 
     l = 0.75f * (mono + lpL);
     r = 0.75f * (mono + lpR);
+}
+
+void JunoChorus::skipSilent(int32_t count, int32_t mode) noexcept
+{
+    if (mode == 0)
+        return;
+    const ChorusMode& m = modeOf(mode);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        phase += m.rateHz / sampleRate;
+        if (phase >= 1.f)
+            phase -= 1.f;
+    }
+    left.skip(count);
+    right.skip(count);
 }
 
 bool JunoChorus::holdsNonFinite() const noexcept
@@ -64,6 +86,7 @@ void JunoChorus::clear() noexcept
 {
     left.clear();
     right.clear();
+    writes.reset(left.length());
     lpL = lpR = 0.f;
     phase = 0.f;
 }

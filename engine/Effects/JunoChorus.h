@@ -17,6 +17,12 @@ public:
 
     void process(float& l, float& r, int32_t mode) noexcept;
 
+    // True when the rings and filters hold +0 only: +0 in then gives +0 out and leaves them so.
+    bool silent() const noexcept { return writes.full() && isPositiveZero(lpL) && isPositiveZero(lpR); }
+
+    // `count` samples of +0 through a silent chorus: only the LFO and the write positions move.
+    void skipSilent(int32_t count, int32_t mode) noexcept;
+
     bool holdsNonFinite() const noexcept;
     void clearRecentNonFinite() noexcept;
     void clear() noexcept;
@@ -26,6 +32,7 @@ public:
     float lpL = 0.f, lpR = 0.f;
 
 private:
+    ZeroRun writes;
     float lpCoef;      // one-pole at 7500 Hz on the wet signal
     float sampleRate;
 };

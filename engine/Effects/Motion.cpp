@@ -13,6 +13,7 @@ Motion::Motion(float sr) : sampleRate(sr)
     const int32_t need = static_cast<int32_t>(0.01f * sr) + 4;
     a.prepare(need);
     b.prepare(need);
+    writes.reset(a.length());
 }
 
 void Motion::process(float& l, float& r, float rateHz, float depthTarget) noexcept
@@ -20,15 +21,14 @@ void Motion::process(float& l, float& r, float rateHz, float depthTarget) noexce
     depth += (depthTarget - depth) * 0.0005f;
     a.write(l);
     b.write(r);
+    writes.note(bitsOf(l) | bitsOf(r));
 
-    if (!(depthTarget > 0.f || depth >= 1e-5f))
+    if (!running(depthTarget))
         return;
     const float d = depth;
     const float wet = std::min(25.f * d, 1.f);
 
-    phase += rateHz / sampleRate;
-    if (phase >= 1.f)
-        phase -= 1.f;
+    advanceLfo(rateHz / sampleRate);
     const float s = std::sin(twoPi * phase);
     const float c = std::cos(twoPi * phase);
 
@@ -50,6 +50,29 @@ void Motion::process(float& l, float& r, float rateHz, float depthTarget) noexce
     r = r + wet * (procR - r);
 }
 
+void Motion::skipSilent(int32_t count, float rateHz, float depthTarget) noexcept
+{
+    const float step = rateHz / sampleRate;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float before = depth;
+        depth += (depthTarget - depth) * 0.0005f;
+        // Once a step leaves the depth as it was, so does every later one: the rest of the run
+        // only moves the LFO, or nothing.
+        if (bitsOf(depth) == bitsOf(before))
+        {
+            if (running(depthTarget))
+                for (; i < count; ++i)
+                    advanceLfo(step);
+            break;
+        }
+        if (running(depthTarget))
+            advanceLfo(step);
+    }
+    a.skip(count);
+    b.skip(count);
+}
+
 bool Motion::holdsNonFinite() const noexcept
 {
     return !std::isfinite(depth) || !std::isfinite(phase);
@@ -65,6 +88,7 @@ void Motion::clear() noexcept
 {
     a.clear();
     b.clear();
+    writes.reset(a.length());
     depth = 0.f;
     phase = 0.f;
 }

@@ -15,6 +15,13 @@ public:
 
     void process(float& l, float& r, float rateHz, float depthTarget) noexcept;
 
+    // True when both rings hold +0 only: +0 in then gives +0 out and leaves them so.
+    bool silent() const noexcept { return writes.full(); }
+
+    // `count` samples of +0 through a silent motion stage: only the depth, the LFO and the write
+    // positions move.
+    void skipSilent(int32_t count, float rateHz, float depthTarget) noexcept;
+
     bool holdsNonFinite() const noexcept;
     void clearRecentNonFinite() noexcept;
     void clear() noexcept;
@@ -24,6 +31,16 @@ public:
     float depth = 0.f; // smoothed
 
 private:
+    bool running(float depthTarget) const noexcept { return depthTarget > 0.f || depth >= 1e-5f; }
+    // One sample of the LFO, `step` cycles on.
+    void advanceLfo(float step) noexcept
+    {
+        phase += step;
+        if (phase >= 1.f)
+            phase -= 1.f;
+    }
+
+    ZeroRun writes;
     float sampleRate;
 };
 

@@ -33,6 +33,43 @@ Reverb::Reverb(float sr)
         lfoS[n] = std::sin(static_cast<float>(i));
     }
     pre.prepare(static_cast<int32_t>(0.1f * sr) + 4);
+    writes.reset(longestRing());
+}
+
+int32_t Reverb::longestRing() const noexcept
+{
+    int32_t longest = pre.length();
+    for (const DelayLine& line : lines)
+        longest = std::max(longest, line.length());
+    return longest;
+}
+
+void Reverb::rotatePhasors() noexcept
+{
+    rotatePhasors(1);
+}
+
+// Four lines to a set of lanes, each lane the same single-precision steps as a line alone.
+void Reverb::rotatePhasors(int32_t count) noexcept
+{
+    static_assert(lineCount == 2 * laneCount);
+    FloatLanes cosLow = loadLanes(lfoC.data()), cosHigh = loadLanes(lfoC.data() + laneCount);
+    FloatLanes sinLow = loadLanes(lfoS.data()), sinHigh = loadLanes(lfoS.data() + laneCount);
+    const FloatLanes stepCosLow = loadLanes(stepC.data()), stepCosHigh = loadLanes(stepC.data() + laneCount);
+    const FloatLanes stepSinLow = loadLanes(stepS.data()), stepSinHigh = loadLanes(stepS.data() + laneCount);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const FloatLanes cLow = cosLow * stepCosLow - sinLow * stepSinLow;
+        const FloatLanes cHigh = cosHigh * stepCosHigh - sinHigh * stepSinHigh;
+        sinLow = sinLow * stepCosLow + cosLow * stepSinLow;
+        sinHigh = sinHigh * stepCosHigh + cosHigh * stepSinHigh;
+        cosLow = cLow;
+        cosHigh = cHigh;
+    }
+    storeLanes(lfoC.data(), cosLow);
+    storeLanes(lfoC.data() + laneCount, cosHigh);
+    storeLanes(lfoS.data(), sinLow);
+    storeLanes(lfoS.data() + laneCount, sinHigh);
 }
 
 void Reverb::process(float& l, float& r, float mix, float size) noexcept
@@ -40,32 +77,49 @@ void Reverb::process(float& l, float& r, float mix, float size) noexcept
     if (!(mix > 0.f))
         return;
 
-    pre.write((l + r) * 0.5f);
+    const float input = (l + r) * 0.5f;
+    pre.write(input);
     const float x = pre.readLinear(static_cast<float>(pre.pos) - preDelaySec * sampleRate);
 
+    rotatePhasors();
     std::array<float, lineCount> o;
     for (std::size_t i = 0; i < lineCount; ++i)
-    {
-        const float c = lfoC[i] * stepC[i] - lfoS[i] * stepS[i];
-        const float s = lfoS[i] * stepC[i] + lfoC[i] * stepS[i];
-        lfoC[i] = c;
-        lfoS[i] = s;
-        o[i] = lines[i].readLinear(static_cast<float>(lines[i].pos) - (len[i] + lfoDepth * s));
-    }
+        o[i] = lines[i].readLinear(static_cast<float>(lines[i].pos) - (len[i] + lfoDepth * lfoS[i]));
 
     const float h = (o[0] + o[1] + o[2] + o[3] + o[4] + o[5] + o[6] + o[7]) * 0.25f;
     const float fb = 0.8f + 0.17f * std::clamp(size, 0.f, 1.f);
+    uint32_t written = bitsOf(input);
     for (std::size_t i = 0; i < lineCount; ++i)
     {
         const float v = (o[i] - h) * fb;
         damp[i] += dampCoef * (v - damp[i]);
-        lines[i].write(i % 2 == 0 ? damp[i] - injection * x : damp[i] + injection * x);
+        const float into = i % 2 == 0 ? damp[i] - injection * x : damp[i] + injection * x;
+        lines[i].write(into);
+        written |= bitsOf(into);
     }
+    writes.note(written);
 
     const float wetL = o[0] + o[2] + o[4] + o[6];
     const float wetR = o[1] + o[3] + o[5] + o[7];
     l = l * (1.f - 0.5f * mix) + 0.6f * mix * wetL;
     r = r * (1.f - 0.5f * mix) + 0.6f * mix * wetR;
+}
+
+bool Reverb::silent(float mix) const noexcept
+{
+    if (!(mix > 0.f))
+        return true;
+    return writes.full() && std::all_of(damp.begin(), damp.end(), isPositiveZero);
+}
+
+void Reverb::skipSilent(int32_t count, float mix) noexcept
+{
+    if (!(mix > 0.f))
+        return;
+    rotatePhasors(count);
+    pre.skip(count);
+    for (DelayLine& line : lines)
+        line.skip(count);
 }
 
 void Reverb::renormalise() noexcept
@@ -98,6 +152,7 @@ void Reverb::clear() noexcept
     pre.clear();
     for (DelayLine& line : lines)
         line.clear();
+    writes.reset(longestRing());
     damp.fill(0.f);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DelayLine.h"
+#include "engine/FloatLanes.h"
 
 #include <array>
 
@@ -19,6 +20,14 @@ public:
 
     void process(float& l, float& r, float mix, float size) noexcept;
 
+    // True when +0 in gives +0 out and leaves the reverb as it is: bypassed, or only +0 in its
+    // lines and damping filters.
+    bool silent(float mix) const noexcept;
+
+    // `count` samples of +0 through a silent reverb: only the LFO phasors and the write positions
+    // move.
+    void skipSilent(int32_t count, float mix) noexcept;
+
     // Pulls the LFO phasors back to unit length against rounding drift.
     void renormalise() noexcept;
 
@@ -34,6 +43,12 @@ public:
     DelayLine pre;
 
 private:
+    int32_t longestRing() const noexcept;
+    // Turns every line's LFO phasor by one step, or by `count` steps.
+    void rotatePhasors() noexcept;
+    void rotatePhasors(int32_t count) noexcept;
+
+    ZeroRun writes; // over the pre-delay and every line
     float sampleRate;
     float dampCoef;
     float lfoDepth; // 0.6 ms, in samples

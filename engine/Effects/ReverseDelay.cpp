@@ -16,11 +16,12 @@ constexpr int32_t oneBeat = 9; // sync index of "1/4"
 
 // 4.2f lies just below 4.2, so the ring is one sample short of 4.2 x sr at the usual rates.
 ReverseDelay::ReverseDelay(float sr)
-    : bufL(static_cast<std::size_t>(static_cast<int32_t>(4.2f * sr)), 0.f),
-      bufR(bufL.size(), 0.f),
+    : bufL(static_cast<std::size_t>(static_cast<int32_t>(4.2f * sr))),
+      bufR(bufL.size()),
       length(static_cast<int32_t>(4.2f * sr)),
       sampleRate(sr)
 {
+    writes.reset(length);
 }
 
 float ReverseDelay::grainSamples(int32_t grain, float beatsPerSec) const noexcept
@@ -37,25 +38,26 @@ void ReverseDelay::record(float l, float r) noexcept
     bufL[static_cast<std::size_t>(pos)] = l;
     bufR[static_cast<std::size_t>(pos)] = r;
     pos = (pos + 1) % length;
+    writes.note(bitsOf(l) | bitsOf(r));
 }
 
-ReverseDelay::HeadOut ReverseDelay::readHead(double& phase, int32_t& anchor, int32_t& readPos, float grainLength, double inc) noexcept
+int32_t ReverseDelay::headPosition(double phase, int32_t anchor, float grainLength) const noexcept
 {
     const auto k = static_cast<int32_t>(grainLength * static_cast<float>(phase));
     int32_t p = anchor - k;
     while (p < 0)
         p += length;
+    return p;
+}
+
+ReverseDelay::HeadOut ReverseDelay::readHead(double& phase, int32_t& anchor, int32_t& readPos, float grainLength, double inc) noexcept
+{
+    const int32_t p = headPosition(phase, anchor, grainLength);
     readPos = p;
     const float s = std::sin(pi * static_cast<float>(phase));
     const float win = s * s;
     const HeadOut out { bufL[static_cast<std::size_t>(p)] * win, bufR[static_cast<std::size_t>(p)] * win };
-
-    phase += inc;
-    if (phase >= 1.0)
-    {
-        phase -= 1.0;
-        anchor = pos; // jump to the newest recording
-    }
+    advanceHead(phase, anchor, inc);
     return out;
 }
 
@@ -81,11 +83,37 @@ void ReverseDelay::process(float& l, float& r, const Settings& s, float beatsPer
     r += s.mix * outR;
 }
 
+void ReverseDelay::skipSilent(int32_t count, const Settings& s, float beatsPerSec) noexcept
+{
+    if (count <= 0)
+        return;
+    if (!(s.mix > 0.f))
+    {
+        pos = static_cast<int32_t>((static_cast<int64_t>(pos) + count) % length);
+        return;
+    }
+    const float g = grainSamples(s.grain, beatsPerSec);
+    const double inc = 1.0 / static_cast<double>(g);
+    // The heads read only +0, so only where they stand matters: their phases step as processing
+    // steps them, and the read positions are those of the run's last sample.
+    for (int32_t i = 0; i < count - 1; ++i)
+    {
+        advanceHead(phase1, anchor1, inc);
+        advanceHead(phase2, anchor2, inc);
+        pos = pos + 1 == length ? 0 : pos + 1;
+    }
+    lastRead1 = headPosition(phase1, anchor1, g);
+    advanceHead(phase1, anchor1, inc);
+    lastRead2 = headPosition(phase2, anchor2, g);
+    advanceHead(phase2, anchor2, inc);
+    pos = pos + 1 == length ? 0 : pos + 1;
+}
+
 void ReverseDelay::clearRecentNonFinite() noexcept
 {
     const int32_t lastWrite = (pos + length - 1) % length;
     for (const int32_t i : { lastWrite, lastRead1, lastRead2 })
-        for (std::vector<float>* ring : { &bufL, &bufR })
+        for (RingStorage* ring : { &bufL, &bufR })
         {
             float& x = (*ring)[static_cast<std::size_t>(i)];
             if (!std::isfinite(x))

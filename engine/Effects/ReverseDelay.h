@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/RingStorage.h"
+#include "engine/Silence.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +26,12 @@ public:
 
     void process(float& l, float& r, const Settings& s, float beatsPerSec) noexcept;
 
+    // True when both rings hold +0 only: +0 in then gives +0 out and leaves them so.
+    bool silent() const noexcept { return writes.full(); }
+
+    // `count` samples of +0 through a silent echo: only the heads and the write position move.
+    void skipSilent(int32_t count, const Settings& s, float beatsPerSec) noexcept;
+
     // Grain length in samples for a sync index and tempo, clamped to [0.05 s, 0.45 x length].
     float grainSamples(int32_t grain, float beatsPerSec) const noexcept;
 
@@ -30,7 +39,7 @@ public:
     // finite: a bad sample is removed when a head meets it, without scanning the whole rings.
     void clearRecentNonFinite() noexcept;
 
-    std::vector<float> bufL, bufR;
+    RingStorage bufL, bufR;
     int32_t pos = 0;
     int32_t length;
     double phase1 = 0.0, phase2 = 0.5;
@@ -40,7 +49,21 @@ public:
 private:
     struct HeadOut { float l, r; };
     HeadOut readHead(double& phase, int32_t& anchor, int32_t& readPos, float grainLength, double inc) noexcept;
+    // Where a head reads at its phase: `grainLength x phase` samples before its anchor.
+    int32_t headPosition(double phase, int32_t anchor, float grainLength) const noexcept;
+    // Moves a head on by one sample; at the end of its grain it jumps to the newest recording.
+    void advanceHead(double& phase, int32_t& anchor, double inc) noexcept
+    {
+        phase += inc;
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            anchor = pos;
+        }
+    }
     void record(float l, float r) noexcept;
+
+    ZeroRun writes;
 
     float sampleRate;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Silence.h"
+
 #include <cmath>
 
 namespace kyv
@@ -52,6 +54,14 @@ struct Shelf
         z1 = b1 * x - a1 * y + z2;
         z2 = b2 * x - a2 * y;
         return y;
+    }
+
+    // True when +0 in gives +0 out and leaves the memories at +0. With both memories at +0 the
+    // output and z1 come out +0 whatever the coefficients; z2 becomes b2 x 0 - a2 x 0, which is
+    // -0 for some signs.
+    bool staysSilent() const noexcept
+    {
+        return isPositiveZero(z1) && isPositiveZero(z2) && isPositiveZero(b2 * 0.f - a2 * 0.f);
     }
 
     bool holdsNonFinite() const noexcept { return !std::isfinite(z1) || !std::isfinite(z2); }

@@ -12,6 +12,7 @@ StereoDelay::StereoDelay(float sr)
     const int32_t need = static_cast<int32_t>(2.1f * sr) + 4;
     a.prepare(need);
     b.prepare(need);
+    writes.reset(a.length());
 }
 
 void StereoDelay::process(float& l, float& r, float mix, float timeSec, float feedback) noexcept
@@ -27,11 +28,22 @@ void StereoDelay::process(float& l, float& r, float mix, float timeSec, float fe
     lpA += lpCoef * (rA - lpA);
     lpB += lpCoef * (rB - lpB);
 
-    a.write((l + r) * 0.5f + fb * lpB);
-    b.write(fb * lpA);
+    const float intoA = (l + r) * 0.5f + fb * lpB;
+    const float intoB = fb * lpA;
+    a.write(intoA);
+    b.write(intoB);
+    writes.note(bitsOf(intoA) | bitsOf(intoB));
 
     l += mix * lpA;
     r += mix * lpB;
+}
+
+void StereoDelay::skipSilent(int32_t count, float mix) noexcept
+{
+    if (!(mix > 0.f))
+        return;
+    a.skip(count);
+    b.skip(count);
 }
 
 bool StereoDelay::holdsNonFinite() const noexcept
@@ -49,6 +61,7 @@ void StereoDelay::clear() noexcept
 {
     a.clear();
     b.clear();
+    writes.reset(a.length());
     lpA = lpB = 0.f;
 }
 

@@ -15,6 +15,16 @@ public:
 
     void process(float& l, float& r, float mix, float timeSec, float feedback) noexcept;
 
+    // True when +0 in gives +0 out and leaves the delay as it is: bypassed, or only +0 in its
+    // rings and filters.
+    bool silent(float mix) const noexcept
+    {
+        return !(mix > 0.f) || (writes.full() && isPositiveZero(lpA) && isPositiveZero(lpB));
+    }
+
+    // `count` samples of +0 through a silent delay: only the write positions move.
+    void skipSilent(int32_t count, float mix) noexcept;
+
     bool holdsNonFinite() const noexcept;
     void clearRecentNonFinite() noexcept;
     void clear() noexcept;
@@ -23,6 +33,7 @@ public:
     float lpA = 0.f, lpB = 0.f;
 
 private:
+    ZeroRun writes;
     float lpCoef;
     float sampleRate;
 };

@@ -15,14 +15,21 @@ public:
 
     void process(float& left, float& right, float warmthDb, float airDb) noexcept
     {
-        if (warmthDb == 0.f && airDb == 0.f)
+        if (bypassed(warmthDb, airDb))
             return;
-        warmthL.setGain(warmthDb, Shelf::Kind::low, warmthW);
-        warmthR.setGain(warmthDb, Shelf::Kind::low, warmthW);
-        airL.setGain(airDb, Shelf::Kind::high, airW);
-        airR.setGain(airDb, Shelf::Kind::high, airW);
+        setGains(warmthDb, airDb);
         left = airL.process(warmthL.process(left));
         right = airR.process(warmthR.process(right));
+    }
+
+    // True when +0 in gives +0 out and leaves the shelves as they are. Takes the gains'
+    // coefficients first, as processing does.
+    bool silent(float warmthDb, float airDb) noexcept
+    {
+        if (bypassed(warmthDb, airDb))
+            return true;
+        setGains(warmthDb, airDb);
+        return warmthL.staysSilent() && warmthR.staysSilent() && airL.staysSilent() && airR.staysSilent();
     }
 
     bool holdsNonFinite() const noexcept
@@ -41,6 +48,16 @@ public:
     Shelf warmthL, warmthR, airL, airR;
 
 private:
+    static bool bypassed(float warmthDb, float airDb) noexcept { return warmthDb == 0.f && airDb == 0.f; }
+
+    void setGains(float warmthDb, float airDb) noexcept
+    {
+        warmthL.setGain(warmthDb, Shelf::Kind::low, warmthW);
+        warmthR.setGain(warmthDb, Shelf::Kind::low, warmthW);
+        airL.setGain(airDb, Shelf::Kind::high, airW);
+        airR.setGain(airDb, Shelf::Kind::high, airW);
+    }
+
     float warmthW; // 2 pi 140 Hz / sr
     float airW;    // 2 pi 6000 Hz / sr
 };

@@ -1,6 +1,7 @@
 #include "engine/Effects/Wind.h"
 
 #include "engine/MathConstants.h"
+#include "engine/Silence.h"
 #include "engine/SyncBeats.h"
 #include "engine/Xorshift32.h"
 
@@ -44,13 +45,30 @@ void Wind::refresh(const Settings& s, double beat) noexcept
     pan = 0.5f + 0.42f * s.move * std::sin(0.75f * twoPi * phase + 1.f);
 }
 
-void Wind::process(float& l, float& r, const Settings& s, int keyHeld, double beat) noexcept
+void Wind::moveGate(int keyHeld) noexcept
 {
     const float target = keyHeld != 0 ? 1.f : 0.f;
     const float rate = target > gate ? 4.f : 1.2f;
     gate += (rate / sampleRate) * (target - gate);
+}
 
-    if (!(s.amount > 0.f && gate >= 1e-4f))
+void Wind::skipSilent(int32_t count, int keyHeld) noexcept
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float before = gate;
+        moveGate(keyHeld);
+        // Once a step leaves the gate as it was, so does every later one.
+        if (bitsOf(gate) == bitsOf(before))
+            break;
+    }
+}
+
+void Wind::process(float& l, float& r, const Settings& s, int keyHeld, double beat) noexcept
+{
+    moveGate(keyHeld);
+
+    if (!(s.amount > 0.f && gate >= gateOpen))
         return;
 
     if (counter % 16u == 0u)

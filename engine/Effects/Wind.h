@@ -23,6 +23,16 @@ public:
     // keyHeld: 1 while a voice is held; beat: the beat position of this sample.
     void process(float& l, float& r, const Settings& s, int keyHeld, double beat) noexcept;
 
+    // True when the layer stays out for the coming samples: switched off, or its key gate closed
+    // with no key to open it. It then adds nothing; only the gate moves.
+    bool silent(const Settings& s, int keyHeld) const noexcept
+    {
+        return !(s.amount > 0.f) || (keyHeld == 0 && !(gate >= gateOpen));
+    }
+
+    // `count` samples through a silent layer.
+    void skipSilent(int32_t count, int keyHeld) noexcept;
+
     bool holdsNonFinite() const noexcept;
     void clear() noexcept;
 
@@ -37,6 +47,9 @@ public:
     float pan = 0.5f;
 
 private:
+    static constexpr float gateOpen = 1e-4f; // the layer sounds while the key gate is at least this
+
+    void moveGate(int keyHeld) noexcept;
     void refresh(const Settings& s, double beat) noexcept;
 
     float sampleRate;

@@ -283,7 +283,6 @@ TEST_F(FrontPanelTest, OscillatorSlotKnobsStandInRows)
 
 TEST_F(FrontPanelTest, SlotKnobsFollowTheOscillatorModesRightAfterTheBuild)
 {
-    GTEST_SKIP() << "the slot rebinding (Panel::updateOscSlots) is still an empty stand-in on main";
     auto& p = h.panel();
     const char* osc1Ids[] = { "o1shape", "o1oct", "pwm", "o1lvl" };
     const char* osc1Labels[] = { "WAVE", "OCTAVE", "PWM", "LEVEL" };

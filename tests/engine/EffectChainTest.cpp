@@ -1,10 +1,13 @@
 #include "engine/Effects/EffectChain.h"
+#include "engine/Silence.h"
 #include "engine/Xorshift32.h"
 
 #include "support/AllocationCounter.h"
+#include "support/FlushDenormals.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -65,7 +68,7 @@ std::vector<Pair> render(kyv::EffectChain& fx, const kyv::Patch& p, int n, uint3
     return out;
 }
 
-bool allFinite(const std::vector<float>& v)
+bool allFinite(const kyv::RingStorage& v)
 {
     for (float x : v)
         if (!std::isfinite(x))
@@ -333,3 +336,120 @@ TEST(EffectChain, ABadMemoryIsClearedWhenItReachesTheOutput)
 }
 
 } // namespace
+
+namespace
+{
+
+// Drives a chain as the engine does, a block at a time, skipping the arithmetic of a block whose
+// input is all +0 while the chain is silent. Counts the blocks it skipped.
+struct SkippingDriver
+{
+    kyv::EffectChain fx;
+    int skipped = 0;
+
+    explicit SkippingDriver(float rate) : fx(rate) {}
+
+    void block(std::vector<Pair>& io, int from, int length, const kyv::Patch& p, float rate, int keyHeld)
+    {
+        const auto beat = [rate](int i) { return i / static_cast<double>(rate) * 2.0; };
+        bool zeros = true;
+        for (int i = from; i < from + length; ++i)
+            zeros = zeros && kyv::isPositiveZero(io[i].l) && kyv::isPositiveZero(io[i].r);
+        if (zeros && fx.silent(p, keyHeld))
+        {
+            const float out = fx.skipSilent(length, p, beat(from + length - 1), 2.0, keyHeld);
+            for (int i = from; i < from + length; ++i)
+                io[i] = { out, out };
+            ++skipped;
+            return;
+        }
+        for (int i = from; i < from + length; ++i)
+            fx.process(io[i].l, io[i].r, p, beat(i), 2.0, keyHeld);
+    }
+};
+
+} // namespace
+
+TEST(EffectChain, SkippingSilentBlocksChangesNoOutputBitAcrossGoingQuietAndWaking)
+{
+    // A low rate (above twice the air shelf's corner) keeps the rings short.
+    constexpr float rate = 16000.f;
+    constexpr int block = 16;
+    constexpr int lead = 100 * block + 5; // the first burst starts 5 samples into a block
+    constexpr int burst = 2000;
+    constexpr int quiet = 16 * static_cast<int>(rate); // longer than the settling tails below
+    constexpr int wakeOffset = 7; // the second burst starts 7 samples into a block
+    testing_support::FlushDenormals ftz; // as in the audio callback: the tails reach exact zeros
+
+    struct Case
+    {
+        const char* what;
+        kyv::Patch patch;
+        // Whether the tail dies out to exact zeros within the quiet stretch. Under flush-to-zero
+        // the reverb's network, and at some settings a shelf or the delay's loop filter, keep
+        // values near the smallest normal float for good: they are skipped only before their
+        // first input.
+        bool settles;
+    };
+    auto only = [](auto set) {
+        kyv::Patch p = neutralPatch();
+        set(p);
+        return p;
+    };
+    const Case cases[] = {
+        { "every effect", everythingOn(), false },
+        { "shelves", only([](kyv::Patch& p) { p.warmth = -4.f; p.air = 5.f; }), false },
+        { "chorus", only([](kyv::Patch& p) { p.chorus = 2; }), true },
+        { "motion", only([](kyv::Patch& p) { p.motdepth = 0.8f; p.motrate = 3.f; }), true },
+        { "wind", only([](kyv::Patch& p) { p.wind = 0.7f; p.windmove = 0.5f; }), true },
+        { "delay", only([](kyv::Patch& p) { p.dlymix = 0.5f; p.dlysec = 0.3f; p.dlyfb = 0.5f; }), false },
+        { "reverse echo", only([](kyv::Patch& p) { p.rvsmix = 0.6f; p.rvsfb = 0.f; }), true },
+        { "reverb", only([](kyv::Patch& p) { p.revmix = 0.4f; p.revsize = 0.3f; }), false },
+        { "multidrive and volume", only([](kyv::Patch& p) { p.mdrive = 0.8f; p.volume = 0.5f; }), true },
+    };
+    // Silence, noise, a long silence, noise again, and silence; a key is held during the noise.
+    const int wake = lead + burst + quiet + wakeOffset;
+    const int total = wake + burst + 100 * block;
+    const auto sounding = [&](int i) { return (i >= lead && i < lead + burst) || (i >= wake && i < wake + burst); };
+    std::vector<Pair> input(static_cast<std::size_t>(total), Pair { 0.f, 0.f });
+    uint32_t seed = 99;
+    for (int i = 0; i < total; ++i)
+        if (sounding(i))
+            input[i] = { kyv::xorshift32(seed) * 0.5f, kyv::xorshift32(seed) * 0.5f };
+
+    for (const Case& c : cases)
+    {
+        kyv::EffectChain reference(rate);
+        std::vector<Pair> expected = input;
+        for (int i = 0; i < total; ++i)
+            reference.process(expected[i].l, expected[i].r, c.patch, i / static_cast<double>(rate) * 2.0, 2.0,
+                              sounding(i) ? 1 : 0);
+
+        // Blocks of 16, except those that end where a burst starts, as when a note arrives inside
+        // an audio block; the key state is constant inside each block.
+        SkippingDriver driver(rate);
+        std::vector<Pair> actual = input;
+        int skippedBeforeWake = 0;
+        for (int from = 0; from < total;)
+        {
+            int length = std::min(block, total - from);
+            for (const int start : { lead, wake })
+                if (from < start && from + length > start)
+                    length = start - from;
+            driver.block(actual, from, length, c.patch, rate, sounding(from) ? 1 : 0);
+            from += length;
+            if (from == lead)
+                EXPECT_EQ(driver.skipped, lead / block + 1) << c.what << ": a fresh chain is silent";
+            if (from == wake)
+                skippedBeforeWake = driver.skipped;
+        }
+        if (c.settles)
+            EXPECT_GT(skippedBeforeWake, lead / block + quiet / block / 4) << c.what << ": the tail settled";
+
+        int firstDifference = -1;
+        for (int i = 0; i < total && firstDifference < 0; ++i)
+            if (std::bit_cast<uint64_t>(actual[i]) != std::bit_cast<uint64_t>(expected[i]))
+                firstDifference = i;
+        EXPECT_EQ(firstDifference, -1) << c.what;
+    }
+}

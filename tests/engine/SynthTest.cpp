@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -409,3 +410,68 @@ TEST(Synth, SteadyPlayAllocatesNothing)
 }
 
 } // namespace
+
+TEST(Synth, SkippingSilenceChangesNoOutputBitWhenANoteArrivesInsideABlock)
+{
+    testing_support::FlushDenormals ftz; // as in the audio callback: the tails reach exact zeros
+    constexpr float rate = 48000.f;
+    // Effects whose tails die out to exact zeros, so that the engine goes silent again after the
+    // first note and wakes for the second; with the reverb on as well, it is silent only before
+    // its first note (under flush-to-zero the reverb's tail never ends).
+    auto withEffects = [](bool reverb) {
+        kyv::Patch p;
+        p.chorus = 1;
+        p.motdepth = 0.4f;
+        p.rvsmix = 0.4f;
+        p.rvsfb = 0.f;
+        p.mdrive = 0.3f;
+        p.revmix = reverb ? 0.3f : 0.f;
+        p.ar = 0.05f;
+        return p;
+    };
+    for (const bool reverb : { false, true })
+    {
+        kyv::Synth skipping(rate);
+        kyv::Synth reference(rate);
+        reference.skipSilence = false;
+        for (kyv::Synth* synth : { &skipping, &reference })
+            synth->patch = withEffects(reverb);
+
+        std::vector<float> left(512), right(512), refLeft(512), refRight(512);
+        int rendered = 0;
+        int firstDifference = -1;
+        bool silentBeforeSecondNote = false;
+        // Renders n samples in both engines and compares them bit for bit.
+        auto render = [&](int n) {
+            skipping.render(left.data(), right.data(), n);
+            reference.render(refLeft.data(), refRight.data(), n);
+            for (int i = 0; i < n && firstDifference < 0; ++i)
+                if (std::bit_cast<uint32_t>(left[i]) != std::bit_cast<uint32_t>(refLeft[i])
+                    || std::bit_cast<uint32_t>(right[i]) != std::bit_cast<uint32_t>(refRight[i]))
+                    firstDifference = rendered + i;
+            rendered += n;
+        };
+        auto note = [&](bool on) {
+            for (kyv::Synth* synth : { &skipping, &reference })
+                on ? synth->noteOn(57, 0.8f) : synth->noteOff(57);
+        };
+
+        render(512);
+        render(7); // the note arrives 7 samples into a block
+        note(true);
+        for (int b = 0; b < 20; ++b)
+            render(512);
+        note(false);
+        // 8.5 s: the release, the DC blocker's slow decay to exact zeros and the echo's 4.2 s ring.
+        for (int b = 0; b < 800; ++b)
+            render(512);
+        silentBeforeSecondNote = skipping.fx.silent(skipping.patch, 0);
+        render(300);
+        note(true);
+        for (int b = 0; b < 20; ++b)
+            render(512);
+
+        EXPECT_EQ(firstDifference, -1) << "reverb " << reverb;
+        EXPECT_EQ(silentBeforeSecondNote, ! reverb) << "reverb " << reverb;
+    }
+}

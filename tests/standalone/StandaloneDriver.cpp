@@ -38,6 +38,18 @@ void check(bool ok, const std::string& what)
         ++failures;
 }
 
+// Other test programs share the display and close their windows while this one walks the window
+// tree: a window gone between the listing and the query is not the app's. Xlib's own handler
+// would end the driver on it and leave the app running.
+XErrorHandler previousErrorHandler = nullptr;
+
+int skipVanishedWindows(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow)
+        return 0;
+    return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
 Window findWindow(Display* display, Window parent)
 {
     Window root = 0, parentOut = 0;
@@ -175,6 +187,7 @@ int main(int argc, char** argv)
         std::printf("skipped: no display\n");
         return skipped;
     }
+    previousErrorHandler = XSetErrorHandler(skipVanishedWindows);
 
     namespace fs = std::filesystem;
     std::string home = (fs::temp_directory_path() / "orniva-standalone-XXXXXX").string();
