@@ -276,6 +276,7 @@ TEST_F(DrawingGallery, MemoryButtonsAndMatrixRows)
         { "long name, M16", 15, true, false, false, false, false, false, "An Extremely Long Memory Name" },
     };
     processor->currentMemory = 5;
+    processor->controllerMap.clear();
     std::vector<std::unique_ptr<orx::MemButton>> buttons;
     for (const auto& c : memCases)
     {

@@ -200,6 +200,7 @@ TEST_F(WidgetDrawingTest, MemoryButtonStates)
         { "learning while armed", false, true, true, true, true, false, restFace, orx::col::neonLfo, orx::col::label },
         { "mapped", false, true, false, false, false, true, restFace, none, orx::col::label },
     };
+    processor->controllerMap.clear(); // no controller recalls a memory but the one mapped below
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
