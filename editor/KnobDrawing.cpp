@@ -90,12 +90,11 @@ juce::Range<int> labelColumns(const Knob& knob)
         return columns;
     for (const auto* child : parent->getChildren())
     {
-        const auto* other = dynamic_cast<const Knob*>(child);
-        if (other == nullptr || other == &knob || !other->isVisible()
-            || !labelRows(*other).intersects(labelRows(knob)))
+        const int apart = child->getBounds().getCentreX() - knob.getBounds().getCentreX();
+        if (apart == 0 || std::abs(apart) >= w || !child->isVisible())
             continue;
-        const int apart = other->getBounds().getCentreX() - knob.getBounds().getCentreX();
-        if (apart == 0 || std::abs(apart) >= w)
+        const auto* other = dynamic_cast<const Knob*>(child);
+        if (other == nullptr || !labelRows(*other).intersects(labelRows(knob)))
             continue;
         const int midpoint = w / 2 + apart / 2;
         if (apart > 0)
@@ -115,12 +114,16 @@ void Knob::KnobLnf::drawRotarySlider(juce::Graphics& g, int, int, int width, int
     const float span = rotaryEndAngle - rotaryStartAngle;
     const auto angleAt = [&](float proportion) { return rotaryStartAngle + proportion * span; };
 
-    g.setColour(col::tick);
+    // The eleven ticks filled as one path: they never touch, so this draws what eleven lines
+    // would, for one edge table instead of eleven.
+    juce::Path ticks;
     for (int i = 0; i <= 10; ++i)
     {
         const float a = angleAt(static_cast<float>(i) / 10.f);
-        g.drawLine(juce::Line<float>(polar(c, r + 4.f, a), polar(c, r + 8.5f, a)), 1.6f);
+        ticks.addLineSegment({ polar(c, r + 4.f, a), polar(c, r + 8.5f, a) }, 1.6f);
     }
+    g.setColour(col::tick);
+    g.fillPath(ticks);
 
     if (neonOn)
     {
