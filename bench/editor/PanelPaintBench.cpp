@@ -50,7 +50,7 @@ struct EditorAtWidth
     orx::Knob& cutoffKnob()
     {
         for (auto* k : panel().knobs)
-            if (k->paramId == "cutoff" && k->isShowing())
+            if (k->paramId == "cutoff" && k->isVisible())
                 return *k;
         auto* k = panel().knob("cutoff", "CUTOFF", 44.f);
         k->setBounds(850, 160, 84, 88);
