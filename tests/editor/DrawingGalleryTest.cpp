@@ -362,6 +362,7 @@ TEST(DrawingGalleryPanel, WholeWindowAtThreeWidths)
     EditorHarness h;
     auto& panel = h.panel();
     h.proc->currentMemory = 0;
+    h.tick(); // the LCD, the lights and the oscillator slots as the refresh sets them
     for (auto& m : panel.modules)
     {
         if (m.title == "FILTER")
