@@ -63,6 +63,25 @@ public:
     // ---- ADVANCED page and chord memory --------------------------------------------------------
     void buildAdvanced();
 
+    // One titled section of the ADVANCED page, in page coordinates.
+    struct PageSection
+    {
+        juce::String title;
+        juce::Rectangle<int> area;
+    };
+    // The page's sections in paint order, for a page of this width, and the hint line under them.
+    static std::vector<PageSection> pageSections(int pageWidth);
+    static juce::String pageHint();
+    // The POLY GLIDE tooltip in the user-interface language.
+    static juce::String polyGlideTooltip(bool portuguese);
+
+    // The page's click actions: chord LEARN (start or take a capture), a chord preset, a step
+    // page of the grid, and CLEAR of all 64 steps.
+    void chordLearnClicked();
+    void chordPresetClicked(const std::vector<int>& intervals);
+    void stepPageClicked(int stepPage);
+    void clearStepsClicked();
+
     // ---- refresh cycle --------------------------------------------------------------------------
     void timerCallback() override;
     void updateOscSlots();
@@ -88,7 +107,23 @@ public:
     juce::String targetName(int code) const;
 
     // ---- knob context menu ----------------------------------------------------------------------
+    // A popup click on a knob's slider (the panel listens to every knob's slider) opens the knob's
+    // menu; every other press does nothing here.
     void mouseDown(const juce::MouseEvent& e) override;
+
+    // The knob whose slider this press is on, when it is a popup click on a knob bound to a
+    // parameter of the table; else null.
+    static Knob* knobForMenu(const juce::MouseEvent& e);
+    // A knob's controller code: 1000 + the row of its parameter id in the table (the last row with
+    // that id); -1 when it has none.
+    static int knobCode(const Knob& knob);
+    // The menu of a code as data: learn (1), forget (2, enabled only while a controller is bound,
+    // which it names), reset to the default (3).
+    juce::PopupMenu knobMenu(int code) const;
+    // A result of that menu, with the knob (null once it is gone) and the code taken when it opened.
+    void knobMenuResult(int result, Knob* knob, int code);
+
+    enum KnobMenuItem { learnItem = 1, forgetItem = 2, resetItem = 3 };
 
     // ---- BROWSE menu ----------------------------------------------------------------------------
     // Builds the menu anew and shows it against the BROWSE button; the answer goes to browseResult.
