@@ -362,7 +362,27 @@ TEST(DrawingGalleryPanel, WholeWindowAtThreeWidths)
     EditorHarness h;
     auto& panel = h.panel();
     h.proc->currentMemory = 0;
-    h.tick(); // the LCD, the lights and the oscillator slots as the refresh sets them
+    struct Slot
+    {
+        const char *src, *dst, *amt;
+        float source, destination, amount;
+    };
+    for (const auto& s : { Slot { "m1src", "m1dst", "m1amt", 1.f, 9.f, 0.5f }, Slot { "m2src", "m2dst", "m2amt", 6.f, 6.f, -0.4f },
+                           Slot { "m3src", "m3dst", "m3amt", 5.f, 12.f, 0.3f } })
+    {
+        h.proc->setValue(s.src, s.source);
+        h.proc->setValue(s.dst, s.destination);
+        h.proc->setValue(s.amt, s.amount);
+    }
+    h.proc->setValue("seqlen", 12.f);
+    {
+        const juce::SpinLock::ScopedLockType lock(h.proc->seqLock);
+        const int semis[] = { 0, 12, 7, 3, -5, 0, 24, -12 };
+        for (int i = 0; i < 16; ++i)
+            h.proc->steps[static_cast<std::size_t>(i)] = { semis[i % 8], 0.4f + 0.04f * static_cast<float>(i), 0.6f,
+                                                          i == 5, i == 9 };
+    }
+    h.tick(); // the LCD, the lights, the rows and the oscillator slots as the refresh sets them
     for (auto& m : panel.modules)
     {
         if (m.title == "FILTER")
@@ -399,6 +419,7 @@ TEST(DrawingGalleryPanel, WholeWindowAtThreeWidths)
             h.clickCentre(panel.advBtn);
             ASSERT_NE(panel.page, nullptr);
             ASSERT_TRUE(panel.page->isVisible());
+            h.tick(); // the page's matrix rows and steps follow while it shows
         }
         for (const int width : { 800, 1600, 2400 })
         {
