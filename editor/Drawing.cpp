@@ -1,11 +1,24 @@
 #include "editor/Drawing.h"
 
+#include "editor/Fonts.h"
 #include "editor/Palette.h"
+#include "editor/Textures.h"
 
 #include <cmath>
 
 namespace orx
 {
+namespace
+{
+constexpr float textureTile = 320.f;
+const juce::Colour bezel { 0xFF050505 };
+
+// A vertical gradient between two rows; the x of both points is 0.
+juce::ColourGradient vertical(juce::Colour top, float y1, juce::Colour bottom, float y2)
+{
+    return juce::ColourGradient(top, 0.f, y1, bottom, 0.f, y2, false);
+}
+} // namespace
 
 std::uint8_t alphaByte(float alpha)
 {
@@ -16,39 +29,112 @@ std::uint8_t alphaByte(float alpha)
     return static_cast<std::uint8_t>(std::lround(alpha * 255.f));
 }
 
-void screen(juce::Graphics& g, juce::Rectangle<float> r, float)
+void screen(juce::Graphics& g, juce::Rectangle<float> r, float inset)
 {
-    g.setColour(col::display);
+    g.setColour(alpha8(juce::Colours::white, 20)); // the lit lower edge
+    g.drawRoundedRectangle(r.translated(0.f, 1.f), 8.f, 1.f);
+    g.setColour(bezel);
     g.fillRoundedRectangle(r, 8.f);
+
+    const auto inner = r.reduced(inset);
+    g.setColour(col::display);
+    g.fillRoundedRectangle(inner, 5.f);
+    // Ten overlapping rings darken the glass towards its edge.
+    g.setColour(alpha8(juce::Colours::black, 18));
+    for (int i = 0; i < 10; ++i)
+        g.drawRoundedRectangle(inner.reduced(static_cast<float>(i)), 5.f, 1.5f);
 }
 
-void glare(juce::Graphics&, juce::Rectangle<float>) {}
-
-void drawGlow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width, float)
+void glare(juce::Graphics& g, juce::Rectangle<float> r)
 {
-    g.setColour(colour);
-    g.strokePath(path, juce::PathStrokeType(width));
+    const juce::Graphics::ScopedSaveState saved(g);
+    juce::Path glass;
+    glass.addRoundedRectangle(r, 5.f);
+    g.reduceClipRegion(glass);
+    g.setGradientFill(juce::ColourGradient(alpha8(juce::Colours::white, 26), r.getX(), r.getY(),
+                                           juce::Colours::transparentWhite, r.getX() + 0.32f * r.getWidth(),
+                                           r.getY() + 0.7f * r.getHeight(), false));
+    g.fillRect(r);
 }
 
-void fillButtonFace(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize, bool)
+void drawGlow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width, float intensity)
 {
-    g.setColour(col::btnTop);
-    g.fillRoundedRectangle(r, cornerSize);
+    if (g.isClipEmpty() || path.isEmpty())
+        return;
+    const float a = 0.1f * intensity;
+    struct Stroke
+    {
+        float extraWidth;
+        float alphaShare; // of a; negative: the colour's own alpha
+    };
+    // Widest and faintest first, the sharp line last.
+    const Stroke strokes[] = { { 12.f, 0.25f }, { 9.f, 0.5f }, { 6.f, 0.75f }, { 3.f, 1.f }, { 0.f, -1.f } };
+    for (const auto& s : strokes)
+    {
+        g.setColour(s.alphaShare < 0.f ? colour : colour.withAlpha(alphaByte(s.alphaShare * a)));
+        g.strokePath(path, juce::PathStrokeType(width + s.extraWidth, juce::PathStrokeType::curved,
+                                                juce::PathStrokeType::rounded));
+    }
+}
+
+void fillButtonFace(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize, bool pressed)
+{
+    g.setColour(juce::Colours::black); // the drop shadow
+    g.fillRoundedRectangle(r.translated(0.f, pressed ? 1.f : 2.5f), cornerSize);
+
+    const auto face = pressed ? r.translated(0.f, 1.f) : r;
+    // The gradient follows the resting face, so a pressed face shows a slightly darker top.
+    g.setGradientFill(vertical(col::btnTop, r.getY(), col::btnBot, r.getBottom()));
+    g.fillRoundedRectangle(face, cornerSize);
+    g.setColour(juce::Colours::black);
+    g.drawRoundedRectangle(face, cornerSize, 1.f);
+
+    g.setColour(alpha8(juce::Colours::white, 31));
+    g.drawHorizontalLine(static_cast<int>(r.getY()) + (pressed ? 1 : 0) + 1, r.getX() + cornerSize,
+                         r.getRight() - cornerSize);
 }
 
 void plate(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
 {
-    g.setColour(juce::Colour(0xFF26241F));
-    g.fillRoundedRectangle(r, cornerSize);
+    g.setColour(alpha8(juce::Colours::white, 10));
+    g.drawRoundedRectangle(r.translated(0.f, 1.f), cornerSize, 1.f);
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        juce::Path outline;
+        outline.addRoundedRectangle(r, cornerSize);
+        g.reduceClipRegion(outline);
+
+        Tex::tile(g, Tex::get().metalDark, r, textureTile);
+        g.setGradientFill(vertical(alpha8(juce::Colours::white, 13), r.getY(), alpha8(juce::Colours::black, 46),
+                                   r.getBottom()));
+        g.fillRect(r);
+        g.setColour(alpha8(juce::Colours::white, 15));
+        g.fillRect(r.withHeight(1.f));
+        g.setGradientFill(vertical(juce::Colours::transparentBlack, r.getBottom() - 6.f,
+                                   alpha8(juce::Colours::black, 115), r.getBottom()));
+        g.fillRect(r.withTrimmedTop(r.getHeight() - 6.f));
+    }
+    g.setColour(col::border);
+    g.drawRoundedRectangle(r, cornerSize, 1.f);
 }
 
 void moduleHeader(juce::Graphics& g, juce::Rectangle<float> r, const juce::String& title, juce::Colour led)
 {
+    const float x = r.getX(), y = r.getY();
+    // Three glow discs around the LED; their alphas add up towards the centre.
+    g.setColour(alpha8(led, 38));
+    g.fillEllipse(x + 9.5f, y + 11.5f, 18.f, 18.f);
+    g.fillEllipse(x + 11.f, y + 13.f, 15.f, 15.f);
+    g.fillEllipse(x + 12.5f, y + 14.5f, 12.f, 12.f);
     g.setColour(led);
-    g.fillEllipse(r.getX() + 14.f, r.getY() + 16.f, 9.f, 9.f);
+    g.fillEllipse(x + 14.f, y + 16.f, 9.f, 9.f);
+    g.setColour(alpha8(juce::Colours::black, 89));
+    g.drawEllipse(x + 14.f, y + 16.f, 9.f, 9.f, 0.6f);
+
     g.setColour(col::label);
-    g.drawText(title, juce::Rectangle<float>(r.getX() + 31.f, r.getY() + 10.f, 300.f, 21.f),
-               juce::Justification::centredLeft, true);
+    g.setFont(Fonts::bold(18.f, 0.16f));
+    g.drawText(title, juce::Rectangle<float>(x + 31.f, y + 10.f, 300.f, 21.f), juce::Justification::centredLeft,
+               true);
 }
 
 } // namespace orx

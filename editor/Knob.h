@@ -38,6 +38,10 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+    // Repaints the slider together with the margin its modulation glow reaches beyond the
+    // slider's square (the slider paints unclipped), so no stale glow is left behind.
+    void repaintWithGlow();
+
     juce::Slider slider;
     juce::AudioProcessorValueTreeState& apvts;
     juce::String paramId;

@@ -161,6 +161,18 @@ public:
     // ---- painting -------------------------------------------------------------------------------
     void paint(juce::Graphics& g) override;
     void paintBackground(juce::Graphics& g);
+    // The live modulation highlights of the modules, drawn over the background on every paint.
+    void paintHighlights(juce::Graphics& g);
+
+    // The pixel scale at which the background is cached for a target of this physical pixel
+    // scale (which already holds the window's scaling): that scale, kept within 1..3.
+    static float backgroundScale(float physicalPixelScale);
+    // Whether a background cached at cachedScale (or none yet) must be painted again for a
+    // target that wants wantedScale: only when the scale moved by more than 0.05.
+    static bool backgroundOutdated(bool cached, float cachedScale, float wantedScale);
+    // Where a module's highlight tag stands: ending 14 units inside the module's right edge,
+    // as wide as its text ("◉ " and the source name) plus 18.
+    static juce::Rectangle<float> highlightTag(juce::Rectangle<int> moduleArea, const juce::String& source);
 
     // ---- members, in construction order ---------------------------------------------------------
     OrnivaProcessor& proc;

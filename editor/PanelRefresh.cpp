@@ -534,6 +534,6 @@ void Panel::followSaveAndMemory()
 
 // The one place the refresh repaints a knob: its slider paints unclipped and its glow reaches
 // beyond its bounds.
-void Panel::repaintHighlight(Knob& knob) { knob.slider.repaint(); }
+void Panel::repaintHighlight(Knob& knob) { knob.repaintWithGlow(); }
 
 } // namespace orx
