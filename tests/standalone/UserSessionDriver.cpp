@@ -173,6 +173,32 @@ Targets findTargets()
     return t;
 }
 
+// Waits until the app's window shows its panel (most pixels of a patch in its middle lit), then
+// a moment more, as a user looks before the first click: an app still starting up may drop the
+// first input. False when the panel did not show in time.
+bool waitUntilShown(const WindowArea& window)
+{
+    const auto middle = juce::Rectangle<int>(window.x, window.y, window.width, window.height).withSizeKeepingCentre(160, 80);
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 30s;)
+    {
+        const auto pixels = testing_support::grabScreen(middle);
+        int lit = 0, all = 0;
+        for (int y = 0; y < pixels.getHeight(); y += 4)
+            for (int x = 0; x < pixels.getWidth(); x += 4, ++all)
+            {
+                const auto c = pixels.getPixelAt(x, y);
+                lit += juce::jmax(c.getRed(), c.getGreen(), c.getBlue()) > 24 ? 1 : 0;
+            }
+        if (all > 0 && lit * 2 > all)
+        {
+            std::this_thread::sleep_for(1s);
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
 // The popup menus on the screen, the oldest first: the toolkit names their windows "menu".
 std::vector<WindowArea> menuWindows()
 {
@@ -419,7 +445,8 @@ int main(int argc, char** argv)
     {
         AppRun run(app, home);
         const Window window = run.waitForWindow(display);
-        if (expect(window != 0, "the app opens its window"))
+        if (expect(window != 0, "the app opens its window")
+            && expect(waitUntilShown(windowArea(display, window)), "the app shows its panel"))
         {
             const auto screen = panelOnScreen(windowArea(display, window));
             playSession(screen, targets, sound);
@@ -440,7 +467,8 @@ int main(int argc, char** argv)
         settingsFile(home).setLastModificationTime(juce::Time(0));
         AppRun run(app, home);
         const Window window = run.waitForWindow(display);
-        if (expect(window != 0, "the app opens its window again"))
+        if (expect(window != 0, "the app opens its window again")
+            && expect(waitUntilShown(windowArea(display, window)), "the app shows its panel again"))
         {
             expect(run.closeAndWait(display, window), "the app quits cleanly again");
             expect(settingsFile(home).getLastModificationTime() > juce::Time(0), "the settings are saved again");
