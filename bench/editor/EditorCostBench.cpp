@@ -87,10 +87,12 @@ void messageThreadCost(benchmark::State& state)
         }
         proc.prepareToPlay(rate, block);
         auto* cutoff = proc.apvts.getParameter("cutoff");
-        auto sweep = [cutoff](int n) { cutoff->setValueNotifyingHost(0.5f + 0.4f * std::sin(0.02f * static_cast<float>(n))); };
+        using BeforeBlock = testing_support::PlayingThread::BeforeBlock;
+        const BeforeBlock sweep = [cutoff](int n) {
+            cutoff->setValueNotifyingHost(0.5f + 0.4f * std::sin(0.02f * static_cast<float>(n)));
+        };
         testing_support::PlayingThread playing(proc, rate, block, scene == Scene::sixteenNotes ? 16 : 0,
-                                               scene == Scene::automatedKnob ? testing_support::PlayingThread::BeforeBlock(sweep)
-                                                                             : testing_support::PlayingThread::BeforeBlock());
+                                               scene == Scene::automatedKnob ? sweep : BeforeBlock());
         const auto editor = scene == Scene::noEditor ? nullptr : openOnDesktop(proc);
         runMessageLoop(500); // settle: first frames, caches
 

@@ -193,7 +193,8 @@ TEST(EditorInHosts, HostResizingOnlyChangesThePanelsTransform)
     EditorHarness h;
     auto& panel = h.panel();
     const LayoutWatcher watcher(panel);
-    const int asked[][2] = { { 3000, 3000 }, { 400, 300 }, { 2000, 1000 }, { 1000, 1200 }, { 1200, 817 }, { 1600, 1090 } };
+    const int asked[][2] = { { 3000, 3000 }, { 400, 300 },   { 2000, 1000 },
+                             { 1000, 1200 }, { 1200, 817 }, { 1600, 1090 } };
     for (const auto& size : asked)
     {
         SCOPED_TRACE(juce::String(size[0]) + " x " + juce::String(size[1]));

@@ -145,7 +145,9 @@ Targets findTargets()
     std::unique_ptr<orx::OrnivaEditor> editor(dynamic_cast<orx::OrnivaEditor*>(proc.createEditor()));
     auto& panel = *editor->panel;
     panel.stopTimer();
-    auto centre = [&panel](juce::Component& c) { return panel.getLocalArea(&c, c.getLocalBounds().toFloat()).getCentre(); };
+    auto centre = [&panel](juce::Component& c) {
+        return panel.getLocalArea(&c, c.getLocalBounds().toFloat()).getCentre();
+    };
     auto knobCentre = [&](const char* id) {
         for (auto* knob : panel.knobs)
             if (knob->paramId == id)
@@ -178,7 +180,8 @@ Targets findTargets()
 // first input. False when the panel did not show in time.
 bool waitUntilShown(const WindowArea& window)
 {
-    const auto middle = juce::Rectangle<int>(window.x, window.y, window.width, window.height).withSizeKeepingCentre(160, 80);
+    const auto middle =
+        juce::Rectangle<int>(window.x, window.y, window.width, window.height).withSizeKeepingCentre(160, 80);
     for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 30s;)
     {
         const auto pixels = testing_support::grabScreen(middle);
@@ -334,7 +337,8 @@ void playSession(const PanelOnScreen& screen, const Targets& t, const Sound& sou
 
     // CUTOFF: up when it has room to go up, else down.
     const float direction = sound.cutoffNormalised < 0.5f ? -1.f : 1.f; // screen y grows downwards
-    drag(screen.at(t.cutoff), screen.at(t.cutoff.translated(0.f, direction * cutoffDragPixels / static_cast<float>(screen.scale))));
+    const float dragDesign = direction * cutoffDragPixels / static_cast<float>(screen.scale);
+    drag(screen.at(t.cutoff), screen.at(t.cutoff.translated(0.f, dragDesign)));
 
     // SAVE, then the memory button stores the sound.
     click(screen.at(t.save));
