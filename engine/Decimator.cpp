@@ -53,19 +53,26 @@ void Decimator::process(const float* mix, std::size_t outputs, float* out) noexc
     }
 
     // Four outputs side by side, each summed in tap order: output j reads mix sample 2j + t of
-    // the history, which is even[j + s] for tap 2s and odd[j + s] for tap 2s + 1.
-    for (std::size_t j0 = 0; j0 < outputs; j0 += laneCount)
+    // the history, which is even[j + s] for tap 2s and odd[j + s] for tap 2s + 1. All sixteen
+    // outputs' sums run at once, so that four chains of additions overlap; those past `outputs`
+    // read stale history and are dropped.
+    constexpr std::size_t sets = maxOutputs / laneCount;
+    static_assert(std::tuple_size_v<decltype(even)> >= maxOutputs + evenHistory);
+    std::array<FloatLanes, sets> sums {};
+    for (std::size_t s = 0; s < evenHistory; ++s)
     {
-        FloatLanes sum {};
-        for (std::size_t s = 0; s < evenHistory; ++s)
-        {
-            sum += tapValues[2 * s] * loadLanes(even.data() + j0 + s);
-            sum += tapValues[2 * s + 1] * loadLanes(odd.data() + j0 + s);
-        }
-        sum += tapValues[2 * evenHistory] * loadLanes(even.data() + j0 + evenHistory);
-        for (std::size_t lane = 0; lane < laneCount && j0 + lane < outputs; ++lane)
-            out[j0 + lane] = sum[lane];
+#pragma GCC unroll 4
+        for (std::size_t set = 0; set < sets; ++set)
+            sums[set] += tapValues[2 * s] * loadLanes(even.data() + laneCount * set + s);
+#pragma GCC unroll 4
+        for (std::size_t set = 0; set < sets; ++set)
+            sums[set] += tapValues[2 * s + 1] * loadLanes(odd.data() + laneCount * set + s);
     }
+#pragma GCC unroll 4
+    for (std::size_t set = 0; set < sets; ++set)
+        sums[set] += tapValues[2 * evenHistory] * loadLanes(even.data() + laneCount * set + evenHistory);
+    for (std::size_t j = 0; j < outputs; ++j)
+        out[j] = sums[j / laneCount][j % laneCount];
 
     std::memmove(even.data(), even.data() + outputs, evenHistory * sizeof(float));
     std::memmove(odd.data(), odd.data() + outputs, oddHistory * sizeof(float));
