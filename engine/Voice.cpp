@@ -306,8 +306,6 @@ public:
     // Flattened: the carriers' steps, inlined, overlap instead of waiting on one call each.
     [[gnu::flatten]] void tick(std::array<FmSamples, 16>& samples) noexcept
     {
-        if (! slot1 && ! slot2)
-            return;
         const auto setCount = static_cast<std::size_t>(sets);
         std::array<FloatLanes, maxSets> inc1 {}, mInc1 {}, mInc2 {}, mod1 {}, mod2 {};
         if (slot1)
@@ -349,6 +347,12 @@ public:
                 for (int lane = 0; lane < laneCount && voiceIndex(g, lane) < count; ++lane)
                     samples[static_cast<std::size_t>(voiceIndex(g, lane))].o2 = out[lane];
             }
+    }
+
+    // True when an oscillator slot is in FM mode: only then is there anything to tick.
+    bool active() const noexcept
+    {
+        return slot1 || slot2;
     }
 
     // The oscillators' state back into the voices at the end of the block.
@@ -468,22 +472,31 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
     const FloatLanes fcMax = splat(blocks[0].fcMax);
 
     FmVoiceLanes fm(voices, blocks, count);
+    const bool fmActive = fm.active();
     // Every sample's tick overwrites the FM slots' fields; the others stay unused.
     std::array<FmSamples, 16> fmSamples {};
+    // Every sample overwrites the voices' lanes; lanes without a voice keep their zeros.
+    FilterInputs inputs;
+    std::array<FloatLanes, maxGroups> lastCutoff {};
+    std::array<FloatLanes, maxGroups> G {};
     for (int32_t i = 0; i < length; ++i)
     {
-        fm.tick(fmSamples);
-        FilterInputs inputs;
+        if (fmActive)
+            fm.tick(fmSamples);
         gatherFilterInputs(voices, blocks, count, i, fmSamples, inputs);
         const auto& x = inputs.x;
         const auto& cutoff = inputs.cutoff;
         // The lane sets' steps interleaved, so that their chains run side by side.
         const auto sets = static_cast<std::size_t>(groups);
-        std::array<FloatLanes, maxGroups> G {};
         std::array<FloatLanes, maxGroups> in {};
         for (std::size_t g = 0; g < sets; ++g)
         {
-            G[g] = ladderCoefLanes(lowerTo(fastExp2Lanes(cutoff[g]), fcMax), rate);
+            // A cutoff that holds from one sample to the next keeps its coefficient.
+            if (i == 0 || ! sameBits(cutoff[g], lastCutoff[g]))
+            {
+                G[g] = ladderCoefLanes(lowerTo(fastExp2Lanes(cutoff[g]), fcMax), rate);
+                lastCutoff[g] = cutoff[g];
+            }
             in[g] = lanes[g].input(x[g], saturateStages);
         }
         for (std::size_t n = 0; n < 4; ++n)
@@ -533,14 +546,17 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
     const FloatLanes fcMax = splat(blocks[0].fcMax);
 
     FmVoiceLanes fm(voices, blocks, count);
+    const bool fmActive = fm.active();
     // Every sample's tick overwrites the FM slots' fields; the others stay unused.
     std::array<FmSamples, 16> fmSamples {};
+    // Every sample overwrites the voices' lanes; lanes without a voice keep their zeros.
+    FilterInputs inputs;
     std::array<FloatLanes, maxSets> lastCutoff {};
     std::array<FloatLanes, maxSets> coefs {};
     for (int32_t i = 0; i < length; ++i)
     {
-        fm.tick(fmSamples);
-        FilterInputs inputs;
+        if (fmActive)
+            fm.tick(fmSamples);
         gatherFilterInputs(voices, blocks, count, i, fmSamples, inputs);
         const auto& x = inputs.x;
         const auto& cutoff = inputs.cutoff;
