@@ -148,6 +148,8 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     b.feedbackGain = 1.5f * p.feedback;
     b.mode1 = p.supersaw ? oscmode::superSaw : p.o1mode;
     b.mode2 = p.o2mode;
+    if (b.mode1 == oscmode::superSaw)
+        b.superSaw = SuperSaw::saws(b.inc1, p.ssdet, p.ssmix);
     if (b.mode1 == oscmode::wavetable)
         b.wtFrames1 = WtFrames::of(p.wt1table, std::clamp(p.wt1pos + modSums[moddst::wtPosition], 0.f, 1.f));
     if (b.mode2 == oscmode::wavetable)
@@ -200,7 +202,7 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
         break;
     case oscmode::superSaw:
         // Cross modulation does not reach the supersaw, and it reports no wrap.
-        o1 = SuperSaw::tick(ssPhase, ssNaive, ssCorr, ssIndex, b.inc1, p.ssdet, p.ssmix);
+        o1 = SuperSaw::tick(ssPhase, ssNaive, ssCorr, ssIndex, b.superSaw);
         break;
     default:
         o1 = osc1.tick(inc1x, b.wave1, wrapped1, frac1, -1.f);

@@ -5,6 +5,7 @@
 #include "engine/ModMatrix.h"
 #include "engine/Osc.h"
 #include "engine/Patch.h"
+#include "engine/SuperSaw.h"
 #include "engine/WtOsc.h"
 
 #include <array>
@@ -52,6 +53,7 @@ struct VoiceBlock
     OscWave wave1 {}, wave2 {}, subWave {}; // the analog oscillators' shapes
     float fmIndex1 = 0.f, fmIndex2 = 0.f;
     WtFrames wtFrames1 {}, wtFrames2 {}; // taken only for an oscillator in wavetable mode
+    SuperSaw::Saws superSaw {};          // taken only for oscillator 1 as a supersaw
     float noiseLevel = 0.f;
     // The mixer's fixed factors: oscillator 2 plain and ring-modulated, noise, filter feedback.
     float plainLevel2 = 0.f, ringLevel2 = 0.f, noiseGain = 0.f, feedbackGain = 0.f;
