@@ -1,6 +1,5 @@
 #include "engine/Effects/EffectChain.h"
 
-#include "engine/Effects/MultiDrive.h"
 #include "engine/Effects/OutputStage.h"
 
 #include <cmath>
@@ -26,7 +25,7 @@ bool EffectChain::process(float& left, float& right, const Patch& patch, double 
     if (const auto bps = static_cast<float>(beatsPerSec); std::isfinite(bps))
         lastBeatsPerSec = bps;
 
-    multiDrive(left, right, patch.mdrive);
+    multiDrive.process(left, right, patch.mdrive);
     shelves.process(left, right, patch.warmth, patch.air);
     chorus.process(left, right, patch.chorus);
     motion.process(left, right, patch.motrate, patch.motdepth);
