@@ -68,6 +68,16 @@ FloatLanes lookupLanes(const BlepTable::Point* points, FloatLanes tau) noexcept
     return inside ? value + f * slope : splat(0.f);
 }
 
+// target[n] += source[n] for n < count, four slots at a time while four remain.
+void addRun(float* target, const float* source, uint32_t count) noexcept
+{
+    uint32_t n = 0;
+    for (; n + laneCount <= count; n += laneCount)
+        storeLanes(target + n, loadLanes(target + n) + loadLanes(source + n));
+    for (; n < count; ++n)
+        target[n] += source[n];
+}
+
 } // namespace
 
 float BlepTable::lookup(float tau) const noexcept
@@ -107,10 +117,8 @@ void addBlep(BlepRing& corr, uint32_t index, float x, float amp) noexcept
     // Added into the ring in at most two runs of neighbouring slots, the second from slot 0.
     const uint32_t start = (index - BlepTable::halfSpanSamples) & blepRingMask;
     const uint32_t firstRun = std::min<uint32_t>(span, blepRingSize - start);
-    for (uint32_t n = 0; n < firstRun; ++n)
-        corr[start + n] += residuals[n];
-    for (uint32_t n = firstRun; n < span; ++n)
-        corr[n - firstRun] += residuals[n];
+    addRun(corr.data() + start, residuals.data(), firstRun);
+    addRun(corr.data(), residuals.data() + firstRun, span - firstRun);
 }
 
 } // namespace kyv
