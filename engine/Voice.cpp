@@ -160,7 +160,7 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     b.driveGain = 1.f + 3.f * drive;
     b.sqrtDrive = std::sqrt(b.driveGain);
     b.highPassOn = p.hpf > 0.f;
-    b.hpCoef = b.highPassOn ? std::exp(-twoPi * p.hpf / R) : 0.f;
+    b.hpCoef = in.shared.hpCoef;
     b.fcMax = 0.45f * R;
     b.damping = 2.f - 1.95f * b.resonance;
     b.ladderType = ftype::isLadder(p.ftype);
