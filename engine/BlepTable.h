@@ -25,6 +25,25 @@ struct BlepTable
     float lookup(float tau) const noexcept;
 
     std::vector<float> data;
+
+    // Point j and the slope that interpolation takes from it: data[j + 1] - data[j], except
+    // just before the step, where the slope of the interval before continues so that no
+    // interpolation reaches across the jump. Side by side, so that a lookup reads one place.
+    struct Point
+    {
+        float value;
+        float slope;
+    };
+
+    // Points 0 .. pointCount - 2, the same fraction of every sample side by side: point j at
+    // pointIndex(j). A step's 32 residuals, one a sample at the same fraction, then lie in a
+    // few neighbouring cache lines rather than in 32 lines spread over the table.
+    std::vector<Point> points;
+
+    static int pointIndex(int j) noexcept
+    {
+        return (j % pointsPerSample) * 2 * halfSpanSamples + j / pointsPerSample;
+    }
 };
 
 // The one shared table, built on the first call (thread-safe) and kept until exit. Calling it

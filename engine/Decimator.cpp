@@ -1,6 +1,5 @@
 #include "engine/Decimator.h"
 
-#include "engine/FloatLanes.h"
 #include "engine/MathConstants.h"
 
 #include <algorithm>
@@ -9,6 +8,49 @@
 
 namespace kyv
 {
+
+namespace
+{
+
+// Eight floats processed side by side: one instruction with AVX, two four-lane ones without.
+using EightLanes = float __attribute__((vector_size(32)));
+
+// The sixteen outputs of a call, eight side by side, each summed in tap order: output j reads
+// mix sample 2j + t of the history, which is even[j + s] for tap 2s and odd[j + s] for tap
+// 2s + 1. Both sets' sums run at once, so that their chains of additions overlap. Compiled for
+// processors with AVX2 as well, chosen when the program loads; without fused multiply-adds both
+// forms compute the same sums.
+__attribute__((target_clones("avx2", "default"))) std::array<float, Decimator::maxOutputs>
+sumOutputs(const float* even, const float* odd, const float* taps) noexcept
+{
+    constexpr std::size_t evenTaps = (Decimator::tapCount + 1) / 2;
+    constexpr std::size_t sets = Decimator::maxOutputs / 8;
+    std::array<EightLanes, sets> sums {};
+    // Eight consecutive history values from any address, added times a tap to a set's sums.
+    // (Written out, as a function returning eight lanes would be called differently by the
+    // two builds.)
+    EightLanes values;
+    for (std::size_t s = 0; s < evenTaps; ++s)
+    {
+        for (std::size_t set = 0; set < sets; ++set)
+        {
+            std::memcpy(&values, even + 8 * set + s, sizeof(values));
+            sums[set] += taps[2 * s] * values;
+        }
+        if (2 * s + 1 == Decimator::tapCount)
+            break;
+        for (std::size_t set = 0; set < sets; ++set)
+        {
+            std::memcpy(&values, odd + 8 * set + s, sizeof(values));
+            sums[set] += taps[2 * s + 1] * values;
+        }
+    }
+    std::array<float, Decimator::maxOutputs> outputs;
+    std::memcpy(outputs.data(), sums.data(), sizeof(outputs));
+    return outputs;
+}
+
+} // namespace
 
 Decimator::Decimator() noexcept
 {
@@ -52,20 +94,9 @@ void Decimator::process(const float* mix, std::size_t outputs, float* out) noexc
         return;
     }
 
-    // Four outputs side by side, each summed in tap order: output j reads mix sample 2j + t of
-    // the history, which is even[j + s] for tap 2s and odd[j + s] for tap 2s + 1.
-    for (std::size_t j0 = 0; j0 < outputs; j0 += laneCount)
-    {
-        FloatLanes sum {};
-        for (std::size_t s = 0; s < evenHistory; ++s)
-        {
-            sum += tapValues[2 * s] * loadLanes(even.data() + j0 + s);
-            sum += tapValues[2 * s + 1] * loadLanes(odd.data() + j0 + s);
-        }
-        sum += tapValues[2 * evenHistory] * loadLanes(even.data() + j0 + evenHistory);
-        for (std::size_t lane = 0; lane < laneCount && j0 + lane < outputs; ++lane)
-            out[j0 + lane] = sum[lane];
-    }
+    static_assert(std::tuple_size_v<decltype(even)> >= maxOutputs + evenHistory);
+    const std::array<float, maxOutputs> sums = sumOutputs(even.data(), odd.data(), tapValues.data());
+    std::copy(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(outputs), out);
 
     std::memmove(even.data(), even.data() + outputs, evenHistory * sizeof(float));
     std::memmove(odd.data(), odd.data() + outputs, oddHistory * sizeof(float));

@@ -58,6 +58,12 @@ inline bool sameBits(FloatLanes a, FloatLanes b) noexcept
     return equal[0] & equal[1] & equal[2] & equal[3];
 }
 
+// True when no lane of a lane mask is set.
+inline bool noLane(IntLanes mask) noexcept
+{
+    return (mask[0] | mask[1] | mask[2] | mask[3]) == 0;
+}
+
 // Four consecutive floats from any address.
 inline FloatLanes loadLanes(const float* source) noexcept
 {

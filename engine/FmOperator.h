@@ -43,10 +43,17 @@ struct FmLanes
     FloatLanes fb1 {};
     FloatLanes fb2 {};
 
+    // The feedback scale and the index limit of the modulator increment limitsInc: they change
+    // only with it, and without cross modulation it holds for a whole block.
+    FloatLanes limitsInc {};
+    FloatLanes feedbackScale {};
+    FloatLanes indexLimit {};
+    bool limitsSet = false;
+
     // One sample on every lane. The feedback is the mean of the last two modulator outputs, and
     // it and the index are scaled down as the modulator approaches 0.3 cycles per sample so that
     // high notes stay clean. Reports carrier wraps (for hard sync) through wrapped (all bits set
-    // on a wrapping lane) and frac.
+    // on a wrapping lane) and frac, meaningful on the wrapping lanes only.
     FloatLanes tick(FloatLanes ratio, FloatLanes feedback, FloatLanes index, FloatLanes inc, IntLanes& wrapped,
                     FloatLanes& frac) noexcept
     {
@@ -63,8 +70,8 @@ struct FmLanes
     // it then takes in. mInc is the modulator's increment, ratio times the carrier's.
     FloatLanes modulator(FloatLanes mInc, FloatLanes feedback) noexcept
     {
-        const FloatLanes fbScale = 0.015f / modulatorIncrementFloor(mInc);
-        const FloatLanes fb = 0.75f * feedback * (1.f < fbScale ? splat(1.f) : fbScale) * (fb1 + fb2);
+        updateLimits(mInc);
+        const FloatLanes fb = 0.75f * feedback * feedbackScale * (fb1 + fb2);
         const FloatLanes mod = sineLanes(twoPi * modPhase + fb);
         fb2 = fb1;
         fb1 = mod;
@@ -86,19 +93,35 @@ struct FmLanes
         const FloatLanes m = modPhase + mInc;
         modPhase = finiteLanes(m) ? m - floorLanes(m) : splat(0.f);
 
-        const FloatLanes indexLimit = 0.3f / modulatorIncrementFloor(mInc) - 1.f;
-        const FloatLanes raised = indexLimit < 0.f ? splat(0.f) : indexLimit;
-        const FloatLanes limitedIndex = index < raised ? index : raised;
+        updateLimits(mInc);
+        const FloatLanes limitedIndex = index < indexLimit ? index : indexLimit;
         const FloatLanes out = sineLanes(twoPi * c0 + limitedIndex * mod);
 
+        // The time since a wrap is taken only in a sample where some lane wraps.
         wrapped = c0 > c;
-        const FloatLanes safeInc = 1e-6f < inc ? inc : splat(1e-6f);
-        const FloatLanes f = c / safeInc;
-        frac = f < 0.f ? splat(0.f) : (0.999f < f ? splat(0.999f) : f);
+        frac = splat(0.f);
+        if (! noLane(wrapped))
+        {
+            const FloatLanes safeInc = 1e-6f < inc ? inc : splat(1e-6f);
+            const FloatLanes f = c / safeInc;
+            frac = f < 0.f ? splat(0.f) : (0.999f < f ? splat(0.999f) : f);
+        }
         return out;
     }
 
 private:
+    void updateLimits(FloatLanes mInc) noexcept
+    {
+        if (limitsSet && sameBits(mInc, limitsInc))
+            return;
+        const FloatLanes fbScale = 0.015f / modulatorIncrementFloor(mInc);
+        feedbackScale = 1.f < fbScale ? splat(1.f) : fbScale;
+        const FloatLanes limit = 0.3f / modulatorIncrementFloor(mInc) - 1.f;
+        indexLimit = limit < 0.f ? splat(0.f) : limit;
+        limitsInc = mInc;
+        limitsSet = true;
+    }
+
     static FloatLanes modulatorIncrementFloor(FloatLanes mInc) noexcept
     {
         return 1e-6f < mInc ? mInc : splat(1e-6f);

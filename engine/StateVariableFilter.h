@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FloatLanes.h"
+#include "engine/LaneTangent.h"
 #include "engine/MathConstants.h"
 #include "engine/SoftSat.h"
 #include "engine/VoiceFilterTypes.h"
@@ -18,7 +19,7 @@ namespace kyv
 inline float svfTick(float& s1, float& s2, int32_t type, float x, float fc, float rate, float damping,
                      float driveGain) noexcept
 {
-    const float g = std::tan(pi * std::max(fc, 15.f) / rate);
+    const float g = laneTangent(pi * std::max(fc, 15.f) / rate);
     const float h = 1.f / (1.f + g * (g + damping));
     const float w = 1.5f * softSat(driveGain * x) / driveGain;
     const float band = h * s1 + g * h * (w - s2);
@@ -34,7 +35,7 @@ inline float svfTick(float& s1, float& s2, int32_t type, float x, float fc, floa
 
 // Four state-variable filters side by side, four voices to a set of lanes: their memories and
 // their settings for the block. Every lane computes exactly the single-precision steps of
-// svfTick alone; the tangent stays the library's, one call per lane.
+// svfTick alone, the tangent four lanes at a time.
 struct StateVariableLanes
 {
     FloatLanes s1 {};
@@ -47,10 +48,9 @@ struct StateVariableLanes
     static FloatLanes coef(FloatLanes fc, float rate, int lanes) noexcept
     {
         const FloatLanes angle = pi * raiseTo(fc, splat(15.f)) / rate;
-        // Built from the four values rather than written lane by lane into memory, which the
-        // next vector load would have to wait for.
-        const auto tangent = [&](int lane) { return lane < lanes ? std::tan(angle[lane]) : 0.f; };
-        return FloatLanes { tangent(0), tangent(1), tangent(2), tangent(3) };
+        const FloatLanes tangent = tangentLanes(angle);
+        const IntLanes used = IntLanes { 0, 1, 2, 3 } < lanes;
+        return used ? tangent : splat(0.f);
     }
 
     // One sample on every lane: x the filter inputs, g the coefficients from coef.

@@ -156,6 +156,9 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
     const float vibrato = std::sin(twoPi * vibPhase);
 
     // Each sounding voice takes its control step, then all of them run through the block together.
+    // Worked out only when a voice sounds: a tail through the decimator alone needs none of it.
+    const bool anyVoice = std::any_of(voices.begin(), voices.end(), sounds);
+    const VoiceBlockShared shared = anyVoice ? VoiceBlockShared::of(patch, oversampledRate, length) : VoiceBlockShared {};
     std::array<Voice*, voiceCount> active {};
     int count = 0;
     for (std::size_t i = 0; i < voices.size() && count < voiceCount; ++i)
@@ -163,7 +166,7 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
         Voice& v = voices[i];
         if (! sounds(v))
             continue;
-        const VoiceBlockInput in { patch,     oversampledRate, length,
+        const VoiceBlockInput in { patch,     shared,          oversampledRate, length,
                                    vibrato,   modWheel,        aftertouch,
                                    pitchBend, ppq,             patch.mono ? static_cast<int32_t>(i) : copyIndex[i] };
         const VoiceControl control = v.controlStep(in);

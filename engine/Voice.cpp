@@ -148,6 +148,8 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     b.feedbackGain = 1.5f * p.feedback;
     b.mode1 = p.supersaw ? oscmode::superSaw : p.o1mode;
     b.mode2 = p.o2mode;
+    if (b.mode1 == oscmode::superSaw)
+        b.superSaw = SuperSaw::saws(b.inc1, p.ssdet, p.ssmix);
     if (b.mode1 == oscmode::wavetable)
         b.wtFrames1 = WtFrames::of(p.wt1table, std::clamp(p.wt1pos + modSums[moddst::wtPosition], 0.f, 1.f));
     if (b.mode2 == oscmode::wavetable)
@@ -158,7 +160,7 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     b.driveGain = 1.f + 3.f * drive;
     b.sqrtDrive = std::sqrt(b.driveGain);
     b.highPassOn = p.hpf > 0.f;
-    b.hpCoef = b.highPassOn ? std::exp(-twoPi * p.hpf / R) : 0.f;
+    b.hpCoef = in.shared.hpCoef;
     b.fcMax = 0.45f * R;
     b.damping = 2.f - 1.95f * b.resonance;
     b.ladderType = ftype::isLadder(p.ftype);
@@ -200,7 +202,7 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
         break;
     case oscmode::superSaw:
         // Cross modulation does not reach the supersaw, and it reports no wrap.
-        o1 = SuperSaw::tick(ssPhase, ssNaive, ssCorr, ssIndex, b.inc1, p.ssdet, p.ssmix);
+        o1 = SuperSaw::tick(ssPhase, ssNaive, ssCorr, ssIndex, b.superSaw);
         break;
     default:
         o1 = osc1.tick(inc1x, b.wave1, wrapped1, frac1, -1.f);
@@ -306,8 +308,6 @@ public:
     // Flattened: the carriers' steps, inlined, overlap instead of waiting on one call each.
     [[gnu::flatten]] void tick(std::array<FmSamples, 16>& samples) noexcept
     {
-        if (! slot1 && ! slot2)
-            return;
         const auto setCount = static_cast<std::size_t>(sets);
         std::array<FloatLanes, maxSets> inc1 {}, mInc1 {}, mInc2 {}, mod1 {}, mod2 {};
         if (slot1)
@@ -349,6 +349,12 @@ public:
                 for (int lane = 0; lane < laneCount && voiceIndex(g, lane) < count; ++lane)
                     samples[static_cast<std::size_t>(voiceIndex(g, lane))].o2 = out[lane];
             }
+    }
+
+    // True when an oscillator slot is in FM mode: only then is there anything to tick.
+    bool active() const noexcept
+    {
+        return slot1 || slot2;
     }
 
     // The oscillators' state back into the voices at the end of the block.
@@ -468,22 +474,31 @@ void renderLadderVoices(Voice* const* voices, const VoiceBlock* blocks, int coun
     const FloatLanes fcMax = splat(blocks[0].fcMax);
 
     FmVoiceLanes fm(voices, blocks, count);
+    const bool fmActive = fm.active();
     // Every sample's tick overwrites the FM slots' fields; the others stay unused.
     std::array<FmSamples, 16> fmSamples {};
+    // Every sample overwrites the voices' lanes; lanes without a voice keep their zeros.
+    FilterInputs inputs;
+    std::array<FloatLanes, maxGroups> lastCutoff {};
+    std::array<FloatLanes, maxGroups> G {};
     for (int32_t i = 0; i < length; ++i)
     {
-        fm.tick(fmSamples);
-        FilterInputs inputs;
+        if (fmActive)
+            fm.tick(fmSamples);
         gatherFilterInputs(voices, blocks, count, i, fmSamples, inputs);
         const auto& x = inputs.x;
         const auto& cutoff = inputs.cutoff;
         // The lane sets' steps interleaved, so that their chains run side by side.
         const auto sets = static_cast<std::size_t>(groups);
-        std::array<FloatLanes, maxGroups> G {};
         std::array<FloatLanes, maxGroups> in {};
         for (std::size_t g = 0; g < sets; ++g)
         {
-            G[g] = ladderCoefLanes(lowerTo(fastExp2Lanes(cutoff[g]), fcMax), rate);
+            // A cutoff that holds from one sample to the next keeps its coefficient.
+            if (i == 0 || ! sameBits(cutoff[g], lastCutoff[g]))
+            {
+                G[g] = ladderCoefLanes(lowerTo(fastExp2Lanes(cutoff[g]), fcMax), rate);
+                lastCutoff[g] = cutoff[g];
+            }
             in[g] = lanes[g].input(x[g], saturateStages);
         }
         for (std::size_t n = 0; n < 4; ++n)
@@ -533,14 +548,17 @@ void renderStateVariableVoices(Voice* const* voices, const VoiceBlock* blocks, i
     const FloatLanes fcMax = splat(blocks[0].fcMax);
 
     FmVoiceLanes fm(voices, blocks, count);
+    const bool fmActive = fm.active();
     // Every sample's tick overwrites the FM slots' fields; the others stay unused.
     std::array<FmSamples, 16> fmSamples {};
+    // Every sample overwrites the voices' lanes; lanes without a voice keep their zeros.
+    FilterInputs inputs;
     std::array<FloatLanes, maxSets> lastCutoff {};
     std::array<FloatLanes, maxSets> coefs {};
     for (int32_t i = 0; i < length; ++i)
     {
-        fm.tick(fmSamples);
-        FilterInputs inputs;
+        if (fmActive)
+            fm.tick(fmSamples);
         gatherFilterInputs(voices, blocks, count, i, fmSamples, inputs);
         const auto& x = inputs.x;
         const auto& cutoff = inputs.cutoff;
@@ -584,8 +602,12 @@ void renderVoiceSets(Voice* const* voices, const VoiceBlock* blocks, int count, 
 
 } // namespace
 
-void renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
-                  float* mixR) noexcept
+// Compiled twice, for processors with AVX2 and for the others, the one to run chosen when the
+// program loads: the double-precision lanes of the FM sines and the filters' tangent then take
+// one instruction where they took two. AVX2 brings no fused multiply-add, so both forms compute
+// exactly the same samples. Flattened, so that the voice loops it calls are compiled for each.
+__attribute__((target_clones("avx2", "default"), flatten)) void
+renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL, float* mixR) noexcept
 {
     count = std::min(count, 16);
     if (count <= 0)

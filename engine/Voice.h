@@ -5,6 +5,7 @@
 #include "engine/ModMatrix.h"
 #include "engine/Osc.h"
 #include "engine/Patch.h"
+#include "engine/SuperSaw.h"
 #include "engine/WtOsc.h"
 
 #include <array>
@@ -13,10 +14,29 @@
 namespace kyv
 {
 
+// What every voice's block takes from the patch, the rate and the block length alone: worked out
+// once a block for all the voices.
+struct VoiceBlockShared
+{
+    float dt = 0.f; // seconds in the block
+    float fenvAttack = 0.f, fenvDecay = 0.f, fenvRelease = 0.f; // envelope step coefficients
+    float aenvAttack = 0.f, aenvDecay = 0.f, aenvRelease = 0.f;
+    float glideSmoothing = 0.f;  // one-pole factors over the block: glide (0 while it is off),
+    float driftSmoothing = 0.f;  // analog drift,
+    float cutoffSmoothing = 0.f; // base cutoff
+    float baseCutoff = 0.f;      // the cutoff knob in octaves (log2 Hz, at least 20 Hz)
+    float hpCoef = 0.f;          // the high-pass coefficient, 0 while it is off
+
+    //   rate    oversampled rate of the voice loop, Hz
+    //   length  oversampled samples in the block
+    static VoiceBlockShared of(const Patch& patch, float rate, int32_t length) noexcept;
+};
+
 // What the engine hands a sounding voice for one block.
 struct VoiceBlockInput
 {
     const Patch& patch;
+    const VoiceBlockShared& shared;
     float rate;        // oversampled rate of the voice loop, Hz
     int32_t length;    // oversampled samples in the block, 2 .. 32
     float vibrato;     // the engine's shared vibrato value for the block, -1 .. 1
@@ -52,6 +72,7 @@ struct VoiceBlock
     OscWave wave1 {}, wave2 {}, subWave {}; // the analog oscillators' shapes
     float fmIndex1 = 0.f, fmIndex2 = 0.f;
     WtFrames wtFrames1 {}, wtFrames2 {}; // taken only for an oscillator in wavetable mode
+    SuperSaw::Saws superSaw {};          // taken only for oscillator 1 as a supersaw
     float noiseLevel = 0.f;
     // The mixer's fixed factors: oscillator 2 plain and ring-modulated, noise, filter feedback.
     float plainLevel2 = 0.f, ringLevel2 = 0.f, noiseGain = 0.f, feedbackGain = 0.f;

@@ -1,5 +1,6 @@
 #include "engine/Envelope.h"
 #include "engine/Lfo.h"
+#include "engine/MathConstants.h"
 #include "engine/ModMatrix.h"
 #include "engine/Voice.h"
 #include "engine/Xorshift32.h"
@@ -51,10 +52,29 @@ float smoothing(float dt, float tau) noexcept
 
 } // namespace
 
+VoiceBlockShared VoiceBlockShared::of(const Patch& p, float rate, int32_t length) noexcept
+{
+    VoiceBlockShared s;
+    s.dt = static_cast<float>(length) / rate;
+    s.fenvAttack = envelopeCoef(p.fa, 0.6f, rate);
+    s.fenvDecay = envelopeCoef(p.fd, 0.33f, rate);
+    s.fenvRelease = envelopeCoef(p.fr, 0.33f, rate);
+    s.aenvAttack = envelopeCoef(p.aa, 0.6f, rate);
+    s.aenvDecay = envelopeCoef(p.ad, 0.33f, rate);
+    s.aenvRelease = envelopeCoef(p.ar, 0.33f, rate);
+    s.glideSmoothing = p.glide > 0.f ? smoothing(s.dt, 0.35f * p.glide) : 0.f;
+    s.driftSmoothing = smoothing(s.dt, 0.6f);
+    s.cutoffSmoothing = smoothing(s.dt, 0.006f);
+    s.baseCutoff = std::log2(std::max(p.cutoff, 20.f));
+    s.hpCoef = p.hpf > 0.f ? std::exp(-twoPi * p.hpf / rate) : 0.f;
+    return s;
+}
+
 VoiceControl Voice::controlStep(const VoiceBlockInput& in) noexcept
 {
     const Patch& p = in.patch;
-    const float dt = static_cast<float>(in.length) / in.rate;
+    const VoiceBlockShared& shared = in.shared;
+    const float dt = shared.dt;
     VoiceControl out;
 
     // Unison spread: copies sit evenly from -0.5 to 0.5.
@@ -102,7 +122,7 @@ VoiceControl Voice::controlStep(const VoiceBlockInput& in) noexcept
     lfo2Value = lfo2;
 
     if (p.glide > 0.f)
-        pitch += (targetPitch - pitch) * smoothing(dt, 0.35f * p.glide);
+        pitch += (targetPitch - pitch) * shared.glideSmoothing;
     else
         pitch = targetPitch;
 
@@ -113,7 +133,7 @@ VoiceControl Voice::controlStep(const VoiceBlockInput& in) noexcept
         driftTimer = 0.f;
         driftTarget = xorshift32(rng) * p.drift * 1.7f;
     }
-    drift += (driftTarget - drift) * smoothing(dt, 0.6f);
+    drift += (driftTarget - drift) * shared.driftSmoothing;
 
     // Vibrato is silent for vibdelay seconds after a trigger, then fades in over 0.6 s.
     age += dt;
@@ -129,14 +149,14 @@ VoiceControl Voice::controlStep(const VoiceBlockInput& in) noexcept
         pwmPhase -= std::floor(pwmPhase);
     out.pulseWidth = p.pwm * 0.4f * (1.f - 4.f * std::abs(pwmPhase - 0.5f)) + sums[moddst::pwm];
 
-    fenvAttack = envelopeCoef(p.fa, 0.6f, in.rate);
-    fenvDecay = envelopeCoef(p.fd, 0.33f, in.rate);
-    fenvRelease = envelopeCoef(p.fr, 0.33f, in.rate);
+    fenvAttack = shared.fenvAttack;
+    fenvDecay = shared.fenvDecay;
+    fenvRelease = shared.fenvRelease;
     fenvSustain = p.fs;
     fenvLoop = p.floop;
-    aenvAttack = envelopeCoef(p.aa, 0.6f, in.rate);
-    aenvDecay = envelopeCoef(p.ad, 0.33f, in.rate);
-    aenvRelease = envelopeCoef(p.ar, 0.33f, in.rate);
+    aenvAttack = shared.aenvAttack;
+    aenvDecay = shared.aenvDecay;
+    aenvRelease = shared.aenvRelease;
     aenvSustain = p.as;
 
     // Velocity 0.7 leaves the envelope amount as set.
@@ -145,9 +165,9 @@ VoiceControl Voice::controlStep(const VoiceBlockInput& in) noexcept
 
     // Base cutoff in octaves, tracking the full block pitch, smoothed with a 6 ms one-pole. A
     // negative cutoffOct means not yet set: the first block jumps.
-    const float target = std::log2(std::max(p.cutoff, 20.f)) + (out.pitch - 60.f) * p.keytrack / 12.f + lfo1 * p.lfo1filt;
+    const float target = shared.baseCutoff + (out.pitch - 60.f) * p.keytrack / 12.f + lfo1 * p.lfo1filt;
     const float start = cutoffOct >= 0.f ? cutoffOct : target;
-    cutoffOct = start + (target - start) * smoothing(dt, 0.006f);
+    cutoffOct = start + (target - start) * shared.cutoffSmoothing;
 
     const float volume = std::clamp(1.f + sums[moddst::volume], 0.f, 2.f);
 

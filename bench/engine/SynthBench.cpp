@@ -78,15 +78,22 @@ void renderEngine(benchmark::State& state, Sound sound, int notes, int voices)
 
 // One oscillator mode on both oscillators (range(0): 0 analog, 1 supersaw on oscillator 1 with
 // an analog oscillator 2, 2 FM, 3 wavetable) into one filter (range(1): 0 the ladder, 3 the
-// state-variable low-pass), 16 voices: where a voice's time goes, part by part.
+// state-variable low-pass), its cutoff held (range(2) 0) or moved every sample by LFO 1 (1),
+// 16 voices: where a voice's time goes, part by part.
 void voicePath16(benchmark::State& state)
 {
     const auto mode = static_cast<int32_t>(state.range(0));
     const auto filter = static_cast<int32_t>(state.range(1));
-    renderEngine(state, [mode, filter](kyv::Patch& p) {
+    const bool moving = state.range(2) != 0;
+    renderEngine(state, [mode, filter, moving](kyv::Patch& p) {
         p.o1mode = mode;
         p.o2mode = mode == 1 ? 0 : mode;
         p.ftype = filter;
+        if (moving)
+        {
+            p.lfo1filt = 0.5f;
+            p.lfo1rate = 5.f;
+        }
     }, 16, 16);
 }
 
@@ -99,7 +106,10 @@ void superSawOneVoice(benchmark::State& state)
 }
 void idleEngine(benchmark::State& state) { renderEngine(state, analogLadder, 0, 1); }
 
-BENCHMARK(voicePath16)->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 3 } })->ArgNames({ "osc", "filter" })->Unit(benchmark::kMicrosecond);
+BENCHMARK(voicePath16)
+    ->ArgsProduct({ { 0, 1, 2, 3 }, { 0, 3 }, { 0, 1 } })
+    ->ArgNames({ "osc", "filter", "moving" })
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(analogLadder16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(heavy16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fmPair16)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,5 @@
 #include "engine/Effects/EffectChain.h"
 
-#include "engine/Effects/MultiDrive.h"
 #include "engine/Effects/OutputStage.h"
 
 #include <cmath>
@@ -26,7 +25,7 @@ bool EffectChain::process(float& left, float& right, const Patch& patch, double 
     if (const auto bps = static_cast<float>(beatsPerSec); std::isfinite(bps))
         lastBeatsPerSec = bps;
 
-    multiDrive(left, right, patch.mdrive);
+    multiDrive.process(left, right, patch.mdrive);
     shelves.process(left, right, patch.warmth, patch.air);
     chorus.process(left, right, patch.chorus);
     motion.process(left, right, patch.motrate, patch.motdepth);
@@ -57,12 +56,28 @@ float EffectChain::skipSilent(int32_t count, const Patch& patch, double lastBeat
     if (const auto bps = static_cast<float>(beatsPerSec); std::isfinite(bps))
         lastBeatsPerSec = bps;
 
-    chorus.skipSilent(count, patch.chorus);
-    motion.skipSilent(count, patch.motrate, patch.motdepth);
+    // The clocks side by side, a sample at a time: each is a chain of dependent steps, and in one
+    // loop the chains overlap instead of following one another.
+    const ReverseDelay::Settings reverseSettings { patch.rvsmix, patch.rvsfb, patch.rvstime };
+    JunoChorus::Clock chorusClock = chorus.silentClock(patch.chorus);
+    Motion::Clock motionClock = motion.silentClock(patch.motrate, patch.motdepth);
+    ReverseDelay::Clock reverseClock = reverse.silentClock(reverseSettings, lastBeatsPerSec);
+    Reverb::Clock reverbClock = reverb.silentClock(patch.revmix);
+    const bool anyTicks = chorusClock.ticks() || motionClock.ticks() || reverseClock.ticks() || reverbClock.ticks();
+    for (int32_t i = 0; anyTicks && i < count; ++i)
+    {
+        chorusClock.tick();
+        motionClock.tick();
+        reverseClock.tick();
+        reverbClock.tick();
+    }
+    chorus.endSilent(count, chorusClock);
+    motion.endSilent(count, motionClock);
+    reverse.endSilent(count, reverseClock, reverseSettings, lastBeatsPerSec);
+    reverb.endSilent(count, reverbClock);
+
     wind.skipSilent(count, keyHeld);
     delay.skipSilent(count, patch.dlymix);
-    reverse.skipSilent(count, { patch.rvsmix, patch.rvsfb, patch.rvstime }, lastBeatsPerSec);
-    reverb.skipSilent(count, patch.revmix);
     return 0.f * patch.volume;
 }
 

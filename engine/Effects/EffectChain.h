@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Effects/JunoChorus.h"
+#include "engine/Effects/MultiDrive.h"
 #include "engine/Effects/Motion.h"
 #include "engine/Effects/Reverb.h"
 #include "engine/Effects/ReverseDelay.h"
@@ -45,6 +46,7 @@ public:
     // Called once at the end of every render call with the engine's new render count.
     void afterRender(uint32_t renderCount) noexcept;
 
+    MultiDrive multiDrive;
     ToneShelves shelves;
     JunoChorus chorus;
     Motion motion;

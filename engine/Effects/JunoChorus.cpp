@@ -56,17 +56,18 @@ void JunoChorus::process(float& l, float& r, int32_t mode) noexcept
     r = 0.75f * (mono + lpR);
 }
 
-void JunoChorus::skipSilent(int32_t count, int32_t mode) noexcept
+JunoChorus::Clock JunoChorus::silentClock(int32_t mode) const noexcept
 {
     if (mode == 0)
+        return { phase, 0.f, false };
+    return { phase, modeOf(mode).rateHz / sampleRate, true };
+}
+
+void JunoChorus::endSilent(int32_t count, const Clock& clock) noexcept
+{
+    if (! clock.on)
         return;
-    const ChorusMode& m = modeOf(mode);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        phase += m.rateHz / sampleRate;
-        if (phase >= 1.f)
-            phase -= 1.f;
-    }
+    phase = clock.phase;
     left.skip(count);
     right.skip(count);
 }

@@ -20,8 +20,31 @@ public:
     // True when the rings and filters hold +0 only: +0 in then gives +0 out and leaves them so.
     bool silent() const noexcept { return writes.full() && isPositiveZero(lpL) && isPositiveZero(lpR); }
 
-    // `count` samples of +0 through a silent chorus: only the LFO and the write positions move.
-    void skipSilent(int32_t count, int32_t mode) noexcept;
+    // The LFO of a silent chorus, stepped a sample at a time beside the other stages' clocks
+    // while +0 runs through; a bypassed chorus's stands still.
+    struct Clock
+    {
+        float phase;
+        float step;
+        bool on;
+
+        bool ticks() const noexcept { return on; }
+
+        void tick() noexcept
+        {
+            if (! on)
+                return;
+            phase += step;
+            if (phase >= 1.f)
+                phase -= 1.f;
+        }
+    };
+
+    Clock silentClock(int32_t mode) const noexcept;
+
+    // The end of `count` samples of +0 through a silent chorus, its clock ticked `count` times:
+    // only the LFO and the write positions have moved.
+    void endSilent(int32_t count, const Clock& clock) noexcept;
 
     bool holdsNonFinite() const noexcept;
     void clearRecentNonFinite() noexcept;

@@ -23,12 +23,12 @@ void Motion::process(float& l, float& r, float rateHz, float depthTarget) noexce
     b.write(r);
     writes.note(bitsOf(l) | bitsOf(r));
 
-    if (!running(depthTarget))
+    if (!running(depthTarget, depth))
         return;
     const float d = depth;
     const float wet = std::min(25.f * d, 1.f);
 
-    advanceLfo(rateHz / sampleRate);
+    advanceLfo(phase, rateHz / sampleRate);
     const float s = std::sin(twoPi * phase);
     const float c = std::cos(twoPi * phase);
 
@@ -50,25 +50,17 @@ void Motion::process(float& l, float& r, float rateHz, float depthTarget) noexce
     r = r + wet * (procR - r);
 }
 
-void Motion::skipSilent(int32_t count, float rateHz, float depthTarget) noexcept
+Motion::Clock Motion::silentClock(float rateHz, float depthTarget) const noexcept
 {
-    const float step = rateHz / sampleRate;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const float before = depth;
-        depth += (depthTarget - depth) * 0.0005f;
-        // Once a step leaves the depth as it was, so does every later one: the rest of the run
-        // only moves the LFO, or nothing.
-        if (bitsOf(depth) == bitsOf(before))
-        {
-            if (running(depthTarget))
-                for (; i < count; ++i)
-                    advanceLfo(step);
-            break;
-        }
-        if (running(depthTarget))
-            advanceLfo(step);
-    }
+    // A depth that the next step would leave as it is has settled already.
+    const float next = depth + (depthTarget - depth) * 0.0005f;
+    return { phase, depth, rateHz / sampleRate, depthTarget, bitsOf(next) == bitsOf(depth) };
+}
+
+void Motion::endSilent(int32_t count, const Clock& clock) noexcept
+{
+    phase = clock.phase;
+    depth = clock.depth;
     a.skip(count);
     b.skip(count);
 }

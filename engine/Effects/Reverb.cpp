@@ -46,30 +46,25 @@ int32_t Reverb::longestRing() const noexcept
 
 void Reverb::rotatePhasors() noexcept
 {
-    rotatePhasors(1);
+    Clock clock = phasorClock(true);
+    clock.tick();
+    setPhasors(clock);
 }
 
-// Four lines to a set of lanes, each lane the same single-precision steps as a line alone.
-void Reverb::rotatePhasors(int32_t count) noexcept
+Reverb::Clock Reverb::phasorClock(bool on) const noexcept
 {
     static_assert(lineCount == 2 * laneCount);
-    FloatLanes cosLow = loadLanes(lfoC.data()), cosHigh = loadLanes(lfoC.data() + laneCount);
-    FloatLanes sinLow = loadLanes(lfoS.data()), sinHigh = loadLanes(lfoS.data() + laneCount);
-    const FloatLanes stepCosLow = loadLanes(stepC.data()), stepCosHigh = loadLanes(stepC.data() + laneCount);
-    const FloatLanes stepSinLow = loadLanes(stepS.data()), stepSinHigh = loadLanes(stepS.data() + laneCount);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const FloatLanes cLow = cosLow * stepCosLow - sinLow * stepSinLow;
-        const FloatLanes cHigh = cosHigh * stepCosHigh - sinHigh * stepSinHigh;
-        sinLow = sinLow * stepCosLow + cosLow * stepSinLow;
-        sinHigh = sinHigh * stepCosHigh + cosHigh * stepSinHigh;
-        cosLow = cLow;
-        cosHigh = cHigh;
-    }
-    storeLanes(lfoC.data(), cosLow);
-    storeLanes(lfoC.data() + laneCount, cosHigh);
-    storeLanes(lfoS.data(), sinLow);
-    storeLanes(lfoS.data() + laneCount, sinHigh);
+    return { loadLanes(lfoC.data()),  loadLanes(lfoC.data() + laneCount),  loadLanes(lfoS.data()),
+             loadLanes(lfoS.data() + laneCount),  loadLanes(stepC.data()), loadLanes(stepC.data() + laneCount),
+             loadLanes(stepS.data()), loadLanes(stepS.data() + laneCount), on };
+}
+
+void Reverb::setPhasors(const Clock& clock) noexcept
+{
+    storeLanes(lfoC.data(), clock.cosLow);
+    storeLanes(lfoC.data() + laneCount, clock.cosHigh);
+    storeLanes(lfoS.data(), clock.sinLow);
+    storeLanes(lfoS.data() + laneCount, clock.sinHigh);
 }
 
 void Reverb::process(float& l, float& r, float mix, float size) noexcept
@@ -112,11 +107,16 @@ bool Reverb::silent(float mix) const noexcept
     return writes.full() && std::all_of(damp.begin(), damp.end(), isPositiveZero);
 }
 
-void Reverb::skipSilent(int32_t count, float mix) noexcept
+Reverb::Clock Reverb::silentClock(float mix) const noexcept
 {
-    if (!(mix > 0.f))
+    return phasorClock(mix > 0.f);
+}
+
+void Reverb::endSilent(int32_t count, const Clock& clock) noexcept
+{
+    if (! clock.on)
         return;
-    rotatePhasors(count);
+    setPhasors(clock);
     pre.skip(count);
     for (DelayLine& line : lines)
         line.skip(count);

@@ -24,9 +24,35 @@ public:
     // lines and damping filters.
     bool silent(float mix) const noexcept;
 
-    // `count` samples of +0 through a silent reverb: only the LFO phasors and the write positions
-    // move.
-    void skipSilent(int32_t count, float mix) noexcept;
+    // The LFO phasors of a silent reverb, four lines to a set of lanes, turned a sample at a time
+    // beside the other stages' clocks while +0 runs through; a bypassed reverb's stand still.
+    struct Clock
+    {
+        FloatLanes cosLow, cosHigh, sinLow, sinHigh;
+        FloatLanes stepCosLow, stepCosHigh, stepSinLow, stepSinHigh;
+        bool on;
+
+        bool ticks() const noexcept { return on; }
+
+        // Every lane the same single-precision steps as a line alone.
+        void tick() noexcept
+        {
+            if (! on)
+                return;
+            const FloatLanes cLow = cosLow * stepCosLow - sinLow * stepSinLow;
+            const FloatLanes cHigh = cosHigh * stepCosHigh - sinHigh * stepSinHigh;
+            sinLow = sinLow * stepCosLow + cosLow * stepSinLow;
+            sinHigh = sinHigh * stepCosHigh + cosHigh * stepSinHigh;
+            cosLow = cLow;
+            cosHigh = cHigh;
+        }
+    };
+
+    Clock silentClock(float mix) const noexcept;
+
+    // The end of `count` samples of +0 through a silent reverb, its clock ticked `count` times:
+    // only the LFO phasors and the write positions have moved.
+    void endSilent(int32_t count, const Clock& clock) noexcept;
 
     // Pulls the LFO phasors back to unit length against rounding drift.
     void renormalise() noexcept;
@@ -44,9 +70,12 @@ public:
 
 private:
     int32_t longestRing() const noexcept;
-    // Turns every line's LFO phasor by one step, or by `count` steps.
+    // Turns every line's LFO phasor by one step.
     void rotatePhasors() noexcept;
-    void rotatePhasors(int32_t count) noexcept;
+
+    // The phasors' clock, turned by nothing yet; on: whether ticks turn it.
+    Clock phasorClock(bool on) const noexcept;
+    void setPhasors(const Clock& clock) noexcept;
 
     ZeroRun writes; // over the pre-delay and every line
     float sampleRate;

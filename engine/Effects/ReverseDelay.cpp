@@ -57,7 +57,7 @@ ReverseDelay::HeadOut ReverseDelay::readHead(double& phase, int32_t& anchor, int
     const float s = std::sin(pi * static_cast<float>(phase));
     const float win = s * s;
     const HeadOut out { bufL[static_cast<std::size_t>(p)] * win, bufR[static_cast<std::size_t>(p)] * win };
-    advanceHead(phase, anchor, inc);
+    advanceHead(phase, anchor, pos, inc);
     return out;
 }
 
@@ -83,30 +83,30 @@ void ReverseDelay::process(float& l, float& r, const Settings& s, float beatsPer
     r += s.mix * outR;
 }
 
-void ReverseDelay::skipSilent(int32_t count, const Settings& s, float beatsPerSec) noexcept
+ReverseDelay::Clock ReverseDelay::silentClock(const Settings& s, float beatsPerSec) const noexcept
+{
+    const bool heads = s.mix > 0.f;
+    const double inc = heads ? 1.0 / static_cast<double>(grainSamples(s.grain, beatsPerSec)) : 0.0;
+    return { phase1, phase2, anchor1, anchor2, pos, length, inc, heads };
+}
+
+void ReverseDelay::endSilent(int32_t count, const Clock& clock, const Settings& s, float beatsPerSec) noexcept
 {
     if (count <= 0)
         return;
-    if (!(s.mix > 0.f))
+    if (! clock.heads)
     {
         pos = static_cast<int32_t>((static_cast<int64_t>(pos) + count) % length);
         return;
     }
+    pos = clock.pos;
     const float g = grainSamples(s.grain, beatsPerSec);
-    const double inc = 1.0 / static_cast<double>(g);
-    // The heads read only +0, so only where they stand matters: their phases step as processing
-    // steps them, and the read positions are those of the run's last sample.
-    for (int32_t i = 0; i < count - 1; ++i)
-    {
-        advanceHead(phase1, anchor1, inc);
-        advanceHead(phase2, anchor2, inc);
-        pos = pos + 1 == length ? 0 : pos + 1;
-    }
-    lastRead1 = headPosition(phase1, anchor1, g);
-    advanceHead(phase1, anchor1, inc);
-    lastRead2 = headPosition(phase2, anchor2, g);
-    advanceHead(phase2, anchor2, inc);
-    pos = pos + 1 == length ? 0 : pos + 1;
+    lastRead1 = headPosition(clock.lastPhase1, clock.lastAnchor1, g);
+    lastRead2 = headPosition(clock.lastPhase2, clock.lastAnchor2, g);
+    phase1 = clock.phase1;
+    anchor1 = clock.anchor1;
+    phase2 = clock.phase2;
+    anchor2 = clock.anchor2;
 }
 
 void ReverseDelay::clearRecentNonFinite() noexcept

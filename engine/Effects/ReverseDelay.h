@@ -29,8 +29,43 @@ public:
     // True when both rings hold +0 only: +0 in then gives +0 out and leaves them so.
     bool silent() const noexcept { return writes.full(); }
 
-    // `count` samples of +0 through a silent echo: only the heads and the write position move.
-    void skipSilent(int32_t count, const Settings& s, float beatsPerSec) noexcept;
+    // The heads and the write position of a silent echo, stepped a sample at a time beside the
+    // other stages' clocks while +0 runs through. The heads read only +0, so only where they
+    // stand matters; with the mix at 0 or less they stand still.
+    struct Clock
+    {
+        double phase1, phase2;
+        int32_t anchor1, anchor2;
+        int32_t pos;
+        int32_t length;
+        double inc;      // head phase per sample
+        bool heads;      // the heads move
+        double lastPhase1 = 0.0, lastPhase2 = 0.0; // the heads before the latest step
+        int32_t lastAnchor1 = 0, lastAnchor2 = 0;
+
+        // Whether ticks move anything: without the heads the write position moves at the end.
+        bool ticks() const noexcept { return heads; }
+
+        void tick() noexcept
+        {
+            if (! heads)
+                return;
+            lastPhase1 = phase1;
+            lastAnchor1 = anchor1;
+            lastPhase2 = phase2;
+            lastAnchor2 = anchor2;
+            advanceHead(phase1, anchor1, pos, inc);
+            advanceHead(phase2, anchor2, pos, inc);
+            pos = pos + 1 == length ? 0 : pos + 1;
+        }
+    };
+
+    Clock silentClock(const Settings& s, float beatsPerSec) const noexcept;
+
+    // The end of `count` samples of +0 through a silent echo, its clock ticked `count` times: the
+    // heads and the write position have moved, and the heads' read positions are those of the
+    // last sample.
+    void endSilent(int32_t count, const Clock& clock, const Settings& s, float beatsPerSec) noexcept;
 
     // Grain length in samples for a sync index and tempo, clamped to [0.05 s, 0.45 x length].
     float grainSamples(int32_t grain, float beatsPerSec) const noexcept;
@@ -51,14 +86,15 @@ private:
     HeadOut readHead(double& phase, int32_t& anchor, int32_t& readPos, float grainLength, double inc) noexcept;
     // Where a head reads at its phase: `grainLength x phase` samples before its anchor.
     int32_t headPosition(double phase, int32_t anchor, float grainLength) const noexcept;
-    // Moves a head on by one sample; at the end of its grain it jumps to the newest recording.
-    void advanceHead(double& phase, int32_t& anchor, double inc) noexcept
+    // Moves a head on by one sample; at the end of its grain it jumps to the newest recording,
+    // at the write position writePos.
+    static void advanceHead(double& headPhase, int32_t& headAnchor, int32_t writePos, double inc) noexcept
     {
-        phase += inc;
-        if (phase >= 1.0)
+        headPhase += inc;
+        if (headPhase >= 1.0)
         {
-            phase -= 1.0;
-            anchor = pos;
+            headPhase -= 1.0;
+            headAnchor = writePos;
         }
     }
     void record(float l, float r) noexcept;

@@ -191,7 +191,8 @@ TEST(Envelope, VelocityScalesLoudnessAndFilterEnvelopeDepth)
         patch.envamt = c.envamt;
         kyv::Voice voice;
         voice.start(60, c.velocity, patch, true, 1);
-        const kyv::VoiceBlockInput in { patch, rate, 32, 0.f, 0.f, 0.f, 0.f, 0.0, 0 };
+        const kyv::VoiceBlockShared shared = kyv::VoiceBlockShared::of(patch, rate, 32);
+        const kyv::VoiceBlockInput in { patch, shared, rate, 32, 0.f, 0.f, 0.f, 0.f, 0.0, 0 };
         const kyv::VoiceControl control = voice.controlStep(in);
         EXPECT_FLOAT_EQ(control.velocityFactor, c.loudness) << c.velocity;
         EXPECT_FLOAT_EQ(control.fenvDepth, c.depth) << c.velocity;
@@ -213,7 +214,8 @@ TEST(Envelope, VelocityScalesTheVoiceOutput)
     kyv::Voice soft;
     loud.start(60, 1.f, patch, true, 1);
     soft.start(60, 0.5f, patch, true, 1);
-    const kyv::VoiceBlockInput in { patch, rate, 32, 0.f, 0.f, 0.f, 0.f, 0.0, 0 };
+    const kyv::VoiceBlockShared shared = kyv::VoiceBlockShared::of(patch, rate, 32);
+    const kyv::VoiceBlockInput in { patch, shared, rate, 32, 0.f, 0.f, 0.f, 0.f, 0.0, 0 };
     for (int block = 0; block < 20; ++block)
     {
         loudL.fill(0.f);

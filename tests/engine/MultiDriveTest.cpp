@@ -22,10 +22,12 @@ TEST(MultiDrive, CompensatesItsGainAndSaturatesFullScale)
         { 1.f, 0.01f, 0.01f * 1.2f * sqrt7, 0.01f * 1.2f * sqrt7 * smallSignalBend },
         { 1e-6f, 0.01f, 0.012f, 0.012f * smallSignalBend }, // just above 0: close to 1.2
     };
+    // One drive through every case: its gains follow each change of the setting.
+    kyv::MultiDrive drive;
     for (const auto& c : cases)
     {
         float l = c.in, r = -c.in;
-        kyv::multiDrive(l, r, c.drive);
+        drive.process(l, r, c.drive);
         EXPECT_NEAR(l, c.out, c.tolerance) << c.drive << " " << c.in;
         EXPECT_NEAR(r, -c.out, c.tolerance) << c.drive << " " << c.in;
     }

@@ -152,7 +152,8 @@ std::vector<float> renderVoice(const kyv::Patch& patch, int note)
     voice.start(note, 1.f, patch, false, 1);
     std::vector<float> left;
     left.reserve(renderSamples);
-    const kyv::VoiceBlockInput in { patch, rate, blockLength, 0.f, 0.f, 0.f, 0.f, 0.0, 0 };
+    const kyv::VoiceBlockShared shared = kyv::VoiceBlockShared::of(patch, rate, blockLength);
+    const kyv::VoiceBlockInput in { patch, shared, rate, blockLength, 0.f, 0.f, 0.f, 0.f, 0.0, 0 };
     while (left.size() < static_cast<std::size_t>(renderSamples))
     {
         std::array<float, blockLength> l {}, r {};

@@ -20,10 +20,14 @@ namespace
 constexpr float rate = 96000.f; // the voice loop at 48 kHz output
 constexpr int32_t fullBlock = 32;
 
+// A voice's block input at the test rate. Its shared part lives here, as every input of these
+// tests is used before the next one is made.
 kyv::VoiceBlockInput blockInput(const kyv::Patch& patch, int32_t copyIndex = 0, double ppq = 0.0,
                                 float vibrato = 0.f, float modWheel = 0.f)
 {
-    return { patch, rate, fullBlock, vibrato, modWheel, 0.f, 0.f, ppq, copyIndex };
+    static kyv::VoiceBlockShared shared;
+    shared = kyv::VoiceBlockShared::of(patch, rate, fullBlock);
+    return { patch, shared, rate, fullBlock, vibrato, modWheel, 0.f, 0.f, ppq, copyIndex };
 }
 
 std::vector<float> renderEngine(const std::function<void(kyv::Synth&)>& setup, int samples = 4096)
