@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace orx
 {
@@ -69,6 +70,71 @@ juce::Image renderBody(int sizeInUnits)
     g.setColour(alpha8(juce::Colours::black, 115));
     g.drawEllipse(m.x - rc - 0.5f, m.y - rc + 1.f, 2.f * rc + 1.f, 2.f * rc, 1.f);
     return image;
+}
+
+// The context's whole transform from the current units to the device's pixels, where the context
+// is the software renderer (the Graphics class does not tell it). Its state stack is a protected
+// member; a pointer to that member, taken through a class derived only for the purpose, reads it.
+std::optional<juce::AffineTransform> deviceTransform(juce::Graphics& g)
+{
+    struct Peek : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static juce::AffineTransform of(juce::LowLevelGraphicsSoftwareRenderer& context)
+        {
+            return (context.*(&Peek::stack))->transform.getTransform();
+        }
+    };
+    if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext()))
+        return Peek::of(*software);
+    return std::nullopt;
+}
+
+// The oversampled body resampled into the area's device pixels, drawn by the same call as a
+// direct paint would draw it, over nothing; made once per knob size, scale and sub-pixel position.
+const juce::Image& deviceBody(const juce::Image& body, float knobSize, juce::Rectangle<float> area,
+                              float pixelsPerUnit, juce::Point<float> fraction)
+{
+    constexpr std::size_t maxEntries = 128; // a window resized many times keeps only its recent ones
+    auto& cache = knobDeviceBodyCache();
+    const DeviceBodyKey key { knobSize, pixelsPerUnit, fraction.x, fraction.y };
+    if (const auto found = cache.find(key); found != cache.end())
+        return found->second;
+    if (cache.size() >= maxEntries)
+        cache.clear();
+
+    juce::Image image(juce::Image::ARGB, static_cast<int>(std::ceil(fraction.x + area.getWidth() * pixelsPerUnit)) + 1,
+                      static_cast<int>(std::ceil(fraction.y + area.getHeight() * pixelsPerUnit)) + 1, true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(pixelsPerUnit).translated(fraction));
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.drawImage(body, area.withPosition(0.f, 0.f));
+    return cache[key] = image;
+}
+
+// The body at an area of the slider: resampled from its oversampled image, either directly or,
+// once for this device pixel grid, into an image that is then copied onto whole pixels.
+void drawBody(juce::Graphics& g, const juce::Image& body, float knobSize, juce::Rectangle<float> area)
+{
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.setOpacity(1.f);
+    const auto toDevice = deviceTransform(g);
+    // Only a plain scale and translation lands every copy on the same pixel grid.
+    if (!Knob::KnobLnf::copyDeviceBodies || !toDevice.has_value() || toDevice->mat01 != 0.f
+        || toDevice->mat10 != 0.f || toDevice->mat00 <= 0.f || toDevice->mat00 != toDevice->mat11)
+    {
+        g.drawImage(body, area);
+        return;
+    }
+    const float pixelsPerUnit = toDevice->mat00;
+    const auto corner = area.getPosition().transformedBy(*toDevice);
+    const juce::Point<float> whole(std::floor(corner.x), std::floor(corner.y));
+    const auto& image = deviceBody(body, knobSize, area, pixelsPerUnit, corner - whole);
+    // Back from the device to the current units, so the image's pixels meet the device's. The
+    // renderer copies without resampling when the result is a translation within an eighth of a
+    // pixel past a whole one; a 64th is added so that float rounding never falls just short.
+    constexpr float bias = 1.f / 64.f;
+    g.drawImageTransformed(image, juce::AffineTransform::translation(whole + juce::Point<float>(bias, bias))
+                                      .followedBy(toDevice->inverted()));
 }
 
 // The rows (parent coordinates) that a knob's label takes.
@@ -140,9 +206,7 @@ void Knob::KnobLnf::drawRotarySlider(juce::Graphics& g, int, int, int width, int
     auto& body = knobBodyCache()[bodySize];
     if (!body.isValid())
         body = renderBody(bodySize);
-    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-    g.setOpacity(1.f);
-    g.drawImage(body, juce::Rectangle<float>(c.x - r - 6.f, c.y - r - 4.f, size + 12.f, size + 14.f));
+    drawBody(g, body, size, { c.x - r - 6.f, c.y - r - 4.f, size + 12.f, size + 14.f });
 
     // A bar 3 wide from 3 inside the rim towards the centre.
     juce::Path pointer;
