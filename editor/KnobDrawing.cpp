@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace orx
 {
@@ -72,23 +71,6 @@ juce::Image renderBody(int sizeInUnits)
     return image;
 }
 
-// The context's whole transform from the current units to the device's pixels, where the context
-// is the software renderer (the Graphics class does not tell it). Its state stack is a protected
-// member; a pointer to that member, taken through a class derived only for the purpose, reads it.
-std::optional<juce::AffineTransform> deviceTransform(juce::Graphics& g)
-{
-    struct Peek : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static juce::AffineTransform of(juce::LowLevelGraphicsSoftwareRenderer& context)
-        {
-            return (context.*(&Peek::stack))->transform.getTransform();
-        }
-    };
-    if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext()))
-        return Peek::of(*software);
-    return std::nullopt;
-}
-
 // The oversampled body resampled into the area's device pixels, drawn by the same call as a
 // direct paint would draw it, over nothing; made once per knob size, scale and sub-pixel position.
 const juce::Image& deviceBody(const juce::Image& body, float knobSize, juce::Rectangle<float> area,
@@ -117,10 +99,8 @@ void drawBody(juce::Graphics& g, const juce::Image& body, float knobSize, juce::
 {
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
     g.setOpacity(1.f);
-    const auto toDevice = deviceTransform(g);
-    // Only a plain scale and translation lands every copy on the same pixel grid.
-    if (!Knob::KnobLnf::copyDeviceBodies || !toDevice.has_value() || toDevice->mat01 != 0.f
-        || toDevice->mat10 != 0.f || toDevice->mat00 <= 0.f || toDevice->mat00 != toDevice->mat11)
+    const auto toDevice = deviceGridTransform(g);
+    if (!Knob::KnobLnf::copyDeviceBodies || !toDevice.has_value())
     {
         g.drawImage(body, area);
         return;
@@ -128,13 +108,7 @@ void drawBody(juce::Graphics& g, const juce::Image& body, float knobSize, juce::
     const float pixelsPerUnit = toDevice->mat00;
     const auto corner = area.getPosition().transformedBy(*toDevice);
     const juce::Point<float> whole(std::floor(corner.x), std::floor(corner.y));
-    const auto& image = deviceBody(body, knobSize, area, pixelsPerUnit, corner - whole);
-    // Back from the device to the current units, so the image's pixels meet the device's. The
-    // renderer copies without resampling when the result is a translation within an eighth of a
-    // pixel past a whole one; a 64th is added so that float rounding never falls just short.
-    constexpr float bias = 1.f / 64.f;
-    g.drawImageTransformed(image, juce::AffineTransform::translation(whole + juce::Point<float>(bias, bias))
-                                      .followedBy(toDevice->inverted()));
+    copyOntoDeviceGrid(g, deviceBody(body, knobSize, area, pixelsPerUnit, corner - whole), *toDevice, whole);
 }
 
 // The rows (parent coordinates) that a knob's label takes.
