@@ -178,7 +178,11 @@ void DeviceLayer::draw(juce::Graphics& g, juce::Rectangle<float> area,
         paint(g);
         return;
     }
-    const auto pixels = area.transformedBy(*toDevice).getSmallestIntegerContainer();
+    // The picture starts on an even device pixel: the renderer rounds a glyph's row to the nearest
+    // even one at halves, so an odd shift would move some texts by a row.
+    const auto container = area.transformedBy(*toDevice).getSmallestIntegerContainer();
+    const auto even = [](int v) { return v - (v & 1); };
+    const auto pixels = container.withLeft(even(container.getX())).withTop(even(container.getY()));
     const auto whole = pixels.getPosition().toFloat();
     const auto local = toDevice->translated(-whole);
     // The transform moves by whole pixels from paint to paint (the area being repainted); float

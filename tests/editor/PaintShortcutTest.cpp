@@ -2,6 +2,7 @@
 #include "editor/KnobBodyCache.h"
 #include "editor/Layout.h"
 #include "editor/PaintProbe.h"
+#include "editor/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,36 @@ using editor_testing::EditorHarness;
 
 constexpr int widths[] = { 800, 1234, 1600, 1999, 2400 };
 
-// The largest difference of any channel (alpha included) between two pictures of one size.
-int largestDifference(const juce::Image& a, const juce::Image& b)
+// The largest difference of any channel (alpha included) between two pixels.
+int channelGap(juce::Colour p, juce::Colour q)
+{
+    return std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                      std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha()) });
+}
+
+// The gaps between two pictures of one size, pixel by pixel: the largest, and how many exceed `step`.
+struct Gaps
+{
+    int largest = 0;
+    int beyondStep = 0;
+};
+
+Gaps gaps(const juce::Image& a, const juce::Image& b, int step = 255)
 {
     const juce::Image::BitmapData pa(a, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData pb(b, juce::Image::BitmapData::readOnly);
-    int largest = 0;
+    Gaps result;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
         {
-            const auto p = pa.getPixelColour(x, y), q = pb.getPixelColour(x, y);
-            largest = std::max({ largest, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                                 std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha()) });
+            const int gap = channelGap(pa.getPixelColour(x, y), pb.getPixelColour(x, y));
+            result.largest = std::max(result.largest, gap);
+            result.beyondStep += gap > step ? 1 : 0;
         }
-    return largest;
+    return result;
 }
+
+int largestDifference(const juce::Image& a, const juce::Image& b) { return gaps(a, b).largest; }
 
 // The whole window painted as its peer paints it, over a background.
 juce::Image window(orx::OrnivaEditor& editor, juce::Colour background)
@@ -89,4 +105,35 @@ TEST(PaintShortcut, CopiedKnobBodiesMatchResampledOnes)
         EXPECT_EQ(largestDifference(made, copied), 0);
     }
     copy = true;
+}
+
+// The scope while its activity moves, its still layers kept as pictures against them drawn on
+// every paint. A kept layer is first flattened over nothing and then laid over what lies below,
+// where drawing it directly lays each of its strokes over that in turn: 8-bit compositing rounds
+// differently in the two orders, a step or two at the translucent glow and edges (three where
+// the preview's five glow strokes overlap the activity, at a few pixels). Not visible; a layer
+// resampled or a text moved by a row would be tens of steps apart.
+TEST(PaintShortcut, KeptScopeLayersMatchDrawnOnes)
+{
+    EditorHarness h;
+    auto& scope = h.panel().display;
+    scope.clockMs = [] { return 4321.0; };
+    scope.level = 0.9f;
+    scope.badges.add({ "LFO", orx::col::neonLfo });
+    auto& keep = orx::Display::keepStillLayers;
+    for (const int w : widths)
+    {
+        SCOPED_TRACE(w);
+        h.editor->setSize(w, heightFor(w));
+        keep = false;
+        const auto drawn = window(*h.editor, juce::Colours::black);
+        keep = true;
+        const auto made = window(*h.editor, juce::Colours::black);
+        const auto copied = window(*h.editor, juce::Colours::black);
+        const auto apart = gaps(drawn, made, 2);
+        EXPECT_LE(apart.largest, 3);
+        EXPECT_LE(apart.beyondStep, 20) << "three steps apart only here and there";
+        EXPECT_EQ(largestDifference(made, copied), 0);
+    }
+    keep = true;
 }
