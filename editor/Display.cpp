@@ -63,9 +63,9 @@ void Display::paint(juce::Graphics& g)
         return;
     }
 
-    // While the activity moves, the screen with its grid and the preview's glow, which change only
-    // with the size and the sound, are kept as pictures. The header (it stands clear of the grid),
-    // the response and texts, which follow the modulated cutoff, and the glare over them are drawn.
+    // While the activity moves, the screen with its grid, the preview's glow and the glare, which
+    // change only with the size and the sound, are kept as pictures. The header (it stands clear
+    // of the grid), the response and the texts, which follow the modulated cutoff, are drawn.
     const auto area = getLocalBounds().toFloat();
     screenLayer.draw(g, area, paintScreen);
     paintHeader(g, geo);
@@ -75,10 +75,14 @@ void Display::paint(juce::Graphics& g)
         previewShown = std::move(points);
         previewLayer.outdate();
     }
-    previewLayer.draw(g, area, [&](juce::Graphics& lg) { drawGlow(lg, polyline(previewShown), col::trace, 2.f, 0.6f); });
+    // The glow's widest stroke reaches 7 beyond the wave; the layer holds only that band.
+    const auto wave = polyline(previewShown);
+    previewLayer.draw(g, wave.getBounds().expanded(8.f).getIntersection(area),
+                      [&](juce::Graphics& lg) { drawGlow(lg, wave, col::trace, 2.f, 0.6f); });
     paintResponse(g, geo);
     paintFooter(g, geo);
-    glare(g, getLocalBounds().toFloat().reduced(4.f));
+    // One gradient fill laid over the rest: kept, it gives the same pixels.
+    glareLayer.draw(g, area.reduced(4.f), [&](juce::Graphics& lg) { glare(lg, area.reduced(4.f)); });
 }
 
 void Display::paintHeader(juce::Graphics& g, const scope::Geometry& geo) const

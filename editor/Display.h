@@ -47,9 +47,9 @@ public:
     // The animation's clock in milliseconds; tests set a fixed one so pictures repeat.
     std::function<double()> clockMs;
 
-    // While the activity moves, its still parts (the screen and grid, the preview's glow) are kept
-    // as pictures on the device's pixel grid and copied; off, they are drawn on every paint
-    // (tests compare the two).
+    // While the activity moves, its still parts (the screen and grid, the preview's glow, the
+    // glare) are kept as pictures on the device's pixel grid and copied; off, they are drawn on
+    // every paint (tests compare the two).
     static inline bool keepStillLayers = true;
 
 private:
@@ -63,6 +63,7 @@ private:
 
     DeviceLayer screenLayer;                       // the screen and its grid
     DeviceLayer previewLayer;                      // the preview's glow
+    DeviceLayer glareLayer;                        // the glare over everything
     std::vector<juce::Point<float>> previewShown; // the preview the layer holds
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Display)
