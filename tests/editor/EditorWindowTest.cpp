@@ -6,22 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 
 namespace
 {
 using editor_testing::EditorHarness;
 
-constexpr const char* probeVariable = "ORNIVA_WINDOW_PROBE";
 constexpr const char* probeTag = "window probe: ";
 
 // Run on a screen of its own by FirstSizeFollowsTheScreenHeight, in a child program: opens an
 // editor and prints what the toolkit reports of the screen and the editor's first size.
-TEST(EditorWindowProbe, PrintsTheFirstSize)
+TEST(EditorWindowProbe, DISABLED_PrintsTheFirstSize)
 {
-    if (std::getenv(probeVariable) == nullptr)
-        GTEST_SKIP() << "runs only as the window-size probe";
     EditorHarness h;
     const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE(primary, nullptr);
@@ -36,8 +32,8 @@ juce::String probeOn(const std::string& display)
     const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
     juce::ChildProcess child;
     // The child is bounded twice: by timeout, and by the wait here.
-    if (!child.start(juce::StringArray {"env", "DISPLAY=" + juce::String(display), juce::String(probeVariable) + "=1",
-                                        "timeout", "30", self, "--gtest_filter=EditorWindowProbe.*"}))
+    if (!child.start(juce::StringArray {"env", "DISPLAY=" + juce::String(display), "timeout", "30", self,
+                                        "--gtest_also_run_disabled_tests", "--gtest_filter=EditorWindowProbe.*"}))
         return {};
     const auto output = child.readAllProcessOutput();
     child.waitForProcessToFinish(30000);

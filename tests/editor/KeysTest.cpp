@@ -1,4 +1,5 @@
 #include "EditorHarness.h"
+#include "processor/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -132,23 +133,6 @@ TEST_F(KeysTest, KeysAboveTheMidiRangeStaySilent)
     EXPECT_EQ(keys().heldNote, -1);
 }
 
-// Fundamental frequency from the upward zero crossings, interpolated between samples.
-double measuredFrequency(const std::vector<float>& x)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < 0.f && x[i] >= 0.f)
-        {
-            const double t = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    return crossings < 2 ? 0.0 : (crossings - 1) * editor_testing::testRate / (last - first);
-}
-
 TEST_F(KeysTest, APressedKeySoundsAtItsPitch)
 {
     // One triangle, nothing that moves its pitch or colours it.
@@ -176,7 +160,7 @@ TEST_F(KeysTest, APressedKeySoundsAtItsPitch)
     ASSERT_EQ(keys().heldNote, 57);
     render(10); // past the attack
     const auto held = render(20);
-    EXPECT_NEAR(measuredFrequency(held), 220.0, 220.0 * 0.005);
+    EXPECT_NEAR(processor_testing::measuredFrequency(held, 0), 220.0, 220.0 * 0.005);
 
     h.up(keys(), { 12.5f * kw(), 200.f });
     render(60); // the release dies away

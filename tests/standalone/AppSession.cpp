@@ -70,10 +70,14 @@ int failures() { return failureCount; }
 
 void passOverVanishedWindows() { previousErrorHandler = XSetErrorHandler(skipVanishedWindows); }
 
-std::string makeHomeFolder()
+std::string enterFreshHomeFolder()
 {
     std::string home = (std::filesystem::temp_directory_path() / "orniva-standalone-XXXXXX").string();
-    return mkdtemp(home.data()) != nullptr ? home : std::string();
+    if (mkdtemp(home.data()) == nullptr)
+        return {};
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_MUSIC_DIR");
+    return home;
 }
 
 Window findAppWindow(Display* display) { return findAppWindowUnder(display, DefaultRootWindow(display)); }

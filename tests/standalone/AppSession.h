@@ -30,8 +30,10 @@ int failures();
 // would end the driver on it and leave the app running; call this once, first.
 void passOverVanishedWindows();
 
-// A fresh folder under the temporary folder, to be the app's home; removed by the caller.
-std::string makeHomeFolder();
+// A fresh folder under the temporary folder, made the home of this program and of the apps it
+// starts (HOME points at it, XDG_MUSIC_DIR is unset); empty when it could not be made. Removed by
+// the caller.
+std::string enterFreshHomeFolder();
 
 // The mapped window titled "ORNIVA X" on the display, or 0.
 Window findAppWindow(Display* display);

@@ -52,11 +52,9 @@ int main(int argc, char** argv)
     }
     passOverVanishedWindows();
 
-    const std::string home = makeHomeFolder();
+    const std::string home = enterFreshHomeFolder();
     if (home.empty())
         return 2;
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("XDG_MUSIC_DIR");
     const juce::ScopedJuceInitialiser_GUI juceRunning;
     testing_support::ensureWindowManagerAtoms();
 

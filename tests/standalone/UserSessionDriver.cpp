@@ -430,11 +430,9 @@ int main(int argc, char** argv)
     screenshotFile = juce::File(juce::String(argv[2]));
     screenshotFile.deleteFile();
 
-    const std::string home = makeHomeFolder();
+    const std::string home = enterFreshHomeFolder();
     if (home.empty())
         return 2;
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("XDG_MUSIC_DIR");
     const juce::ScopedJuceInitialiser_GUI juceRunning;
     testing_support::ensureWindowManagerAtoms();
 
