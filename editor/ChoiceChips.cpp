@@ -17,7 +17,7 @@ constexpr int minTextWidth = 18;
 
 ChoiceChips::ChoiceChips(juce::AudioProcessorValueTreeState& tree, const juce::String& id,
                          const juce::StringArray& labels, int valueOffset)
-    : apvts(tree), paramId(id), offset(valueOffset)
+    : apvts(tree), paramId(id), cell(tree.getRawParameterValue(id)), offset(valueOffset)
 {
     for (int i = 0; i < labels.size(); ++i)
     {
@@ -36,7 +36,7 @@ void ChoiceChips::choose(int i)
 
 void ChoiceChips::updateLit()
 {
-    const auto value = static_cast<long>(std::lround(rawValue(apvts, paramId)));
+    const auto value = static_cast<long>(std::lround(cellValue(cell)));
     for (int k = 0; k < chips.size(); ++k)
         chips[k]->setLit(value - offset == k);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Chip.h"
+#include "editor/ParameterWrite.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,6 +31,7 @@ public:
     juce::OwnedArray<Chip> chips;
     juce::AudioProcessorValueTreeState& apvts;
     juce::String paramId;
+    ValueCell cell;
     int offset;
 
 private:

@@ -18,6 +18,17 @@ constexpr double pi = juce::MathConstants<double>::pi;
 double fraction(double x) { return x - std::floor(x); }
 
 juce::Colour withAlpha(juce::Colour c, double alpha) { return c.withAlpha(alphaByte(static_cast<float>(alpha))); }
+
+juce::Path polyline(const std::vector<juce::Point<float>>& points)
+{
+    juce::Path path;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (i == 0)
+            path.startNewSubPath(points[i]);
+        else
+            path.lineTo(points[i]);
+    return path;
+}
 } // namespace
 
 Display::Display(OrnivaProcessor& proc) : processor(proc), clockMs([] { return juce::Time::getMillisecondCounterHiRes(); })
@@ -29,17 +40,49 @@ Display::~Display() = default;
 void Display::paint(juce::Graphics& g)
 {
     const auto geo = scope::geometry(getWidth(), getHeight());
-    screen(g, getLocalBounds().toFloat(), 4.f);
+    const auto paintScreen = [&](juce::Graphics& lg) {
+        screen(lg, getLocalBounds().toFloat(), 4.f);
+        lg.setColour(col::grid);
+        for (const auto& line : scope::gridLines(geo))
+            lg.fillRect(line);
+    };
+    if (!keepStillLayers || level <= 0.f)
+    {
+        // Without activity the scope repaints only when what it shows changed: drawn directly.
+        screen(g, getLocalBounds().toFloat(), 4.f);
+        paintHeader(g, geo);
+        g.setColour(col::grid);
+        for (const auto& line : scope::gridLines(geo))
+            g.fillRect(line);
+        if (level > 0.f)
+            paintActivity(g, geo);
+        paintPreview(g, geo);
+        paintResponse(g, geo);
+        paintFooter(g, geo);
+        glare(g, getLocalBounds().toFloat().reduced(4.f));
+        return;
+    }
+
+    // While the activity moves, the screen with its grid, the preview's glow and the glare, which
+    // change only with the size and the sound, are kept as pictures. The header (it stands clear
+    // of the grid), the response and the texts, which follow the modulated cutoff, are drawn.
+    const auto area = getLocalBounds().toFloat();
+    screenLayer.draw(g, area, paintScreen);
     paintHeader(g, geo);
-    g.setColour(col::grid);
-    for (const auto& line : scope::gridLines(geo))
-        g.fillRect(line);
-    if (level > 0.f)
-        paintActivity(g, geo);
-    paintPreview(g, geo);
+    paintActivity(g, geo);
+    if (auto points = previewPoints(geo); points != previewShown)
+    {
+        previewShown = std::move(points);
+        previewLayer.outdate();
+    }
+    // The glow's widest stroke reaches 7 beyond the wave; the layer holds only that band.
+    const auto wave = polyline(previewShown);
+    previewLayer.draw(g, wave.getBounds().expanded(8.f).getIntersection(area),
+                      [&](juce::Graphics& lg) { drawGlow(lg, wave, col::trace, 2.f, 0.6f); });
     paintResponse(g, geo);
     paintFooter(g, geo);
-    glare(g, getLocalBounds().toFloat().reduced(4.f));
+    // One gradient fill laid over the rest: kept, it gives the same pixels.
+    glareLayer.draw(g, area.reduced(4.f), [&](juce::Graphics& lg) { glare(lg, area.reduced(4.f)); });
 }
 
 void Display::paintHeader(juce::Graphics& g, const scope::Geometry& geo) const
@@ -135,43 +178,49 @@ void Display::paintActivity(juce::Graphics& g, const scope::Geometry& geo) const
 }
 
 // Two periods of oscillator 1's wave across the plot.
-void Display::paintPreview(juce::Graphics& g, const scope::Geometry& geo) const
+std::vector<juce::Point<float>> Display::previewPoints(const scope::Geometry& geo) const
 {
     const float iw = static_cast<float>(geo.innerWidth);
     const float ph = static_cast<float>(geo.plotHeight);
     const float cy = geo.centreY();
-    juce::Path wave;
+    std::vector<juce::Point<float>> points;
+    points.reserve(201);
     for (int i = 0; i <= 200; ++i)
     {
         const float x = static_cast<float>(scope::marginX) + static_cast<float>(i) * iw / 200.f;
         const float phase = static_cast<float>(i % 100) / 100.f;
-        const float y = cy - 0.32f * ph * scope::previewValue(patch, phase);
-        if (i == 0)
-            wave.startNewSubPath(x, y);
-        else
-            wave.lineTo(x, y);
+        points.emplace_back(x, cy - 0.32f * ph * scope::previewValue(patch, phase));
     }
-    drawGlow(g, wave, col::trace, 2.f, 0.6f);
+    return points;
 }
 
-// The filter's magnitude from 20 Hz to 20 kHz on a logarithmic axis, dashed.
-void Display::paintResponse(juce::Graphics& g, const scope::Geometry& geo) const
+// The filter's magnitude from 20 Hz to 20 kHz on a logarithmic axis.
+std::vector<juce::Point<float>> Display::responsePoints(const scope::Geometry& geo) const
 {
     const float iw = static_cast<float>(geo.innerWidth);
-    juce::Path curve;
+    std::vector<juce::Point<float>> points;
+    points.reserve(151);
     for (int i = 0; i <= 150; ++i)
     {
         const float hz = 20.f * std::pow(1000.f, static_cast<float>(i) / 150.f);
         const float x = static_cast<float>(scope::marginX) + static_cast<float>(i) * iw / 150.f;
-        const float y = scope::responseY(scope::filterMagnitude(patch, cutoff, hz), geo);
-        if (i == 0)
-            curve.startNewSubPath(x, y);
-        else
-            curve.lineTo(x, y);
+        points.emplace_back(x, scope::responseY(scope::filterMagnitude(patch, cutoff, hz), geo));
     }
+    return points;
+}
+
+
+void Display::paintPreview(juce::Graphics& g, const scope::Geometry& geo) const
+{
+    drawGlow(g, polyline(previewPoints(geo)), col::trace, 2.f, 0.6f);
+}
+
+// The response, dashed.
+void Display::paintResponse(juce::Graphics& g, const scope::Geometry& geo) const
+{
     constexpr float dashes[] = { 5.f, 4.f };
     juce::Path dashed;
-    juce::PathStrokeType(2.f).createDashedStroke(dashed, curve, dashes, 2);
+    juce::PathStrokeType(2.f).createDashedStroke(dashed, polyline(responsePoints(geo)), dashes, 2);
     g.setColour(col::trace2);
     g.fillPath(dashed);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "editor/Drawing.h"
 #include "engine/Patch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace orx
 {
@@ -45,12 +47,24 @@ public:
     // The animation's clock in milliseconds; tests set a fixed one so pictures repeat.
     std::function<double()> clockMs;
 
+    // While the activity moves, its still parts (the screen and grid, the preview's glow, the
+    // glare) are kept as pictures on the device's pixel grid and copied; off, they are drawn on
+    // every paint (tests compare the two).
+    static inline bool keepStillLayers = true;
+
 private:
     void paintHeader(juce::Graphics& g, const scope::Geometry& geo) const;
     void paintActivity(juce::Graphics& g, const scope::Geometry& geo) const;
     void paintPreview(juce::Graphics& g, const scope::Geometry& geo) const;
     void paintResponse(juce::Graphics& g, const scope::Geometry& geo) const;
     void paintFooter(juce::Graphics& g, const scope::Geometry& geo) const;
+    std::vector<juce::Point<float>> previewPoints(const scope::Geometry& geo) const;
+    std::vector<juce::Point<float>> responsePoints(const scope::Geometry& geo) const;
+
+    DeviceLayer screenLayer;                       // the screen and its grid
+    DeviceLayer previewLayer;                      // the preview's glow
+    DeviceLayer glareLayer;                        // the glare over everything
+    std::vector<juce::Point<float>> previewShown; // the preview the layer holds
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Display)
 };

@@ -137,4 +137,70 @@ void moduleHeader(juce::Graphics& g, juce::Rectangle<float> r, const juce::Strin
                true);
 }
 
+std::optional<juce::AffineTransform> deviceGridTransform(juce::Graphics& g)
+{
+    // The renderer keeps its transform in a protected state stack; a pointer to that member,
+    // taken through a class derived only for the purpose, reads it.
+    struct Peek : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static juce::AffineTransform of(juce::LowLevelGraphicsSoftwareRenderer& context)
+        {
+            return (context.*(&Peek::stack))->transform.getTransform();
+        }
+    };
+    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
+    if (software == nullptr)
+        return std::nullopt;
+    const auto t = Peek::of(*software);
+    if (t.mat01 != 0.f || t.mat10 != 0.f || t.mat00 <= 0.f || t.mat00 != t.mat11)
+        return std::nullopt;
+    return t;
+}
+
+void copyOntoDeviceGrid(juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& toDevice,
+                        juce::Point<float> whole)
+{
+    // The renderer copies without resampling when the whole transform is a translation within an
+    // eighth of a pixel past a whole one; a 64th is added so that float rounding never falls
+    // just short of it.
+    constexpr float bias = 1.f / 64.f;
+    g.setOpacity(1.f);
+    g.drawImageTransformed(image, juce::AffineTransform::translation(whole + juce::Point<float>(bias, bias))
+                                      .followedBy(toDevice.inverted()));
+}
+
+void DeviceLayer::draw(juce::Graphics& g, juce::Rectangle<float> area,
+                       const std::function<void(juce::Graphics&)>& paint)
+{
+    const auto toDevice = deviceGridTransform(g);
+    if (!toDevice.has_value())
+    {
+        paint(g);
+        return;
+    }
+    // The picture starts on an even device pixel: the renderer rounds a glyph's row to the nearest
+    // even one at halves, so an odd shift would move some texts by a row.
+    const auto container = area.transformedBy(*toDevice).getSmallestIntegerContainer();
+    const auto even = [](int v) { return v - (v & 1); };
+    const auto pixels = container.withLeft(even(container.getX())).withTop(even(container.getY()));
+    const auto whole = pixels.getPosition().toFloat();
+    const auto local = toDevice->translated(-whole);
+    // The transform moves by whole pixels from paint to paint (the area being repainted); float
+    // rounding may leave a trace of that far below what the resampler resolves (1/256 pixel).
+    constexpr float sameOffset = 1e-3f;
+    const bool current = image.isValid() && local.mat00 == madeFor.mat00
+                         && std::abs(local.getTranslationX() - madeFor.getTranslationX()) < sameOffset
+                         && std::abs(local.getTranslationY() - madeFor.getTranslationY()) < sameOffset
+                         && image.getBounds() == pixels.withZeroOrigin();
+    if (!current)
+    {
+        image = juce::Image(juce::Image::ARGB, juce::jmax(pixels.getWidth(), 1), juce::jmax(pixels.getHeight(), 1), true);
+        madeFor = local;
+        juce::Graphics layer(image);
+        layer.addTransform(local);
+        paint(layer);
+    }
+    copyOntoDeviceGrid(g, image, *toDevice, whole);
+}
+
 } // namespace orx

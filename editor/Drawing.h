@@ -3,6 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 // The shared painting functions of the panel's surface: display windows, glass glare, glowing
 // strokes, raised button faces and the module plates with their headers.
@@ -21,5 +23,30 @@ void drawGlow(juce::Graphics& g, const juce::Path& path, juce::Colour colour, fl
 void fillButtonFace(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize, bool pressed);
 void plate(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize);
 void moduleHeader(juce::Graphics& g, juce::Rectangle<float> r, const juce::String& title, juce::Colour led);
+
+// The context's whole transform from its current units to the device's pixels, when it is the
+// software renderer and that transform is a plain scale (the same on both axes) and translation:
+// the only kind under which a picture made once can be copied onto whole device pixels.
+std::optional<juce::AffineTransform> deviceGridTransform(juce::Graphics& g);
+
+// Draws an image made on the device's pixel grid, whose pixel (0, 0) is the device's pixel
+// `whole`, pixel for pixel without resampling.
+void copyOntoDeviceGrid(juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& toDevice,
+                        juce::Point<float> whole);
+
+// A still picture kept on the device's pixel grid: painted once into an image by the context's
+// own transform (less whole pixels), then copied on each paint while that transform's scale and
+// sub-pixel offset stay and nothing made it outdated. Where the context is not the software
+// renderer, or its transform is not a plain scale, it is painted directly each time.
+class DeviceLayer
+{
+public:
+    void draw(juce::Graphics& g, juce::Rectangle<float> area, const std::function<void(juce::Graphics&)>& paint);
+    void outdate() { image = {}; }
+
+private:
+    juce::Image image;
+    juce::AffineTransform madeFor; // the transform less whole pixels it was painted with
+};
 
 } // namespace orx

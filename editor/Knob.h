@@ -27,6 +27,11 @@ public:
         float neonLive = 0.f; // the modulated normalised value
         juce::Colour neonColour;
         float size = 0.f;
+
+        // The body is resampled once for the device's pixel grid and then copied (the same
+        // pixels); off, it is resampled from its oversampled image on every paint, which tests
+        // compare with.
+        static inline bool copyDeviceBodies = true;
     };
 
     Knob(juce::AudioProcessorValueTreeState& tree, const juce::String& labelText, float diameter);

@@ -12,6 +12,12 @@ std::map<int, juce::Image>& knobBodyCache()
     return cache;
 }
 
+std::map<DeviceBodyKey, juce::Image>& knobDeviceBodyCache()
+{
+    static std::map<DeviceBodyKey, juce::Image> cache;
+    return cache;
+}
+
 int& KnobBodyCacheUser::count()
 {
     static int editors = 0;
@@ -24,6 +30,7 @@ KnobBodyCacheUser::~KnobBodyCacheUser()
 {
     if (--count() > 0)
         return;
+    knobDeviceBodyCache().clear();
     knobBodyCache().clear();
     Tex::instance().reset();
     Fonts::instance().reset();

@@ -71,6 +71,46 @@ juce::Image renderBody(int sizeInUnits)
     return image;
 }
 
+// The oversampled body resampled into the area's device pixels, drawn by the same call as a
+// direct paint would draw it, over nothing; made once per knob size, scale and sub-pixel position.
+const juce::Image& deviceBody(const juce::Image& body, float knobSize, juce::Rectangle<float> area,
+                              float pixelsPerUnit, juce::Point<float> fraction)
+{
+    constexpr std::size_t maxEntries = 128; // a window resized many times keeps only its recent ones
+    auto& cache = knobDeviceBodyCache();
+    const DeviceBodyKey key { knobSize, pixelsPerUnit, fraction.x, fraction.y };
+    if (const auto found = cache.find(key); found != cache.end())
+        return found->second;
+    if (cache.size() >= maxEntries)
+        cache.clear();
+
+    juce::Image image(juce::Image::ARGB, static_cast<int>(std::ceil(fraction.x + area.getWidth() * pixelsPerUnit)) + 1,
+                      static_cast<int>(std::ceil(fraction.y + area.getHeight() * pixelsPerUnit)) + 1, true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(pixelsPerUnit).translated(fraction));
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.drawImage(body, area.withPosition(0.f, 0.f));
+    return cache[key] = image;
+}
+
+// The body at an area of the slider: resampled from its oversampled image, either directly or,
+// once for this device pixel grid, into an image that is then copied onto whole pixels.
+void drawBody(juce::Graphics& g, const juce::Image& body, float knobSize, juce::Rectangle<float> area)
+{
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.setOpacity(1.f);
+    const auto toDevice = deviceGridTransform(g);
+    if (!Knob::KnobLnf::copyDeviceBodies || !toDevice.has_value())
+    {
+        g.drawImage(body, area);
+        return;
+    }
+    const float pixelsPerUnit = toDevice->mat00;
+    const auto corner = area.getPosition().transformedBy(*toDevice);
+    const juce::Point<float> whole(std::floor(corner.x), std::floor(corner.y));
+    copyOntoDeviceGrid(g, deviceBody(body, knobSize, area, pixelsPerUnit, corner - whole), *toDevice, whole);
+}
+
 // The rows (parent coordinates) that a knob's label takes.
 juce::Range<int> labelRows(const Knob& knob)
 {
@@ -140,9 +180,7 @@ void Knob::KnobLnf::drawRotarySlider(juce::Graphics& g, int, int, int width, int
     auto& body = knobBodyCache()[bodySize];
     if (!body.isValid())
         body = renderBody(bodySize);
-    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-    g.setOpacity(1.f);
-    g.drawImage(body, juce::Rectangle<float>(c.x - r - 6.f, c.y - r - 4.f, size + 12.f, size + 14.f));
+    drawBody(g, body, size, { c.x - r - 6.f, c.y - r - 4.f, size + 12.f, size + 14.f });
 
     // A bar 3 wide from 3 inside the rim towards the centre.
     juce::Path pointer;

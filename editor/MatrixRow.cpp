@@ -21,7 +21,10 @@ MatrixRow::MatrixRow(OrnivaProcessor& proc, int slotIndex)
       index(slotIndex),
       srcId("m" + juce::String(slotIndex + 1) + "src"),
       dstId("m" + juce::String(slotIndex + 1) + "dst"),
-      amtId("m" + juce::String(slotIndex + 1) + "amt")
+      amtId("m" + juce::String(slotIndex + 1) + "amt"),
+      srcCell(proc.apvts.getRawParameterValue(srcId)),
+      dstCell(proc.apvts.getRawParameterValue(dstId)),
+      amtCell(proc.apvts.getRawParameterValue(amtId))
 {
     refresh();
 }

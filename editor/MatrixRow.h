@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ParameterWrite.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orx
@@ -33,6 +35,7 @@ public:
     OrnivaProcessor& processor;
     int index;
     juce::String srcId, dstId, amtId;
+    ValueCell srcCell, dstCell, amtCell;
     int lastSrc = -1, lastDst = -1;
     float lastAmt = 9.f; // outside -1..1, so the first refresh repaints
     float amtAtDown = 0.f;

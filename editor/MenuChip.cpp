@@ -8,7 +8,7 @@ namespace orx
 {
 
 MenuChip::MenuChip(OrnivaProcessor& proc, const juce::String& id, const juce::String& textPrefix)
-    : processor(proc), paramId(id), prefix(textPrefix)
+    : processor(proc), paramId(id), prefix(textPrefix), parameter(proc.apvts.getParameter(id))
 {
     onClick = [this] { openMenu(); };
     refresh();
@@ -16,9 +16,10 @@ MenuChip::MenuChip(OrnivaProcessor& proc, const juce::String& id, const juce::St
 
 void MenuChip::refresh()
 {
-    auto* parameter = processor.apvts.getParameter(paramId);
-    if (parameter == nullptr)
+    // The text is made again only when the value moved: making it allocates on every tick.
+    if (parameter == nullptr || parameter->getValue() == shownValue)
         return;
+    shownValue = parameter->getValue();
     const auto newText = prefix + parameter->getCurrentValueAsText();
     if (newText == text)
         return;

@@ -2,6 +2,7 @@
 
 #include "editor/Chip.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace orx
@@ -30,9 +31,13 @@ public:
     OrnivaProcessor& processor;
     juce::String paramId;
     juce::String prefix;
+    juce::RangedAudioParameter* parameter; // null when the tree has no such id
+
 
 private:
     void openMenu();
+
+    float shownValue = -1.f; // the parameter's 0..1 value the text was made for
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MenuChip)
 };

@@ -11,7 +11,8 @@ constexpr int tooltipDelayMs = 900;
 } // namespace
 
 Panel::Panel(OrnivaProcessor& processor)
-    : proc(processor),
+    : cells(processor.apvts),
+      proc(processor),
       apvts(processor.apvts),
       display(processor),
       keys(processor.keyboardState),
@@ -90,6 +91,7 @@ Chip* Panel::toggle(const char* id, const juce::String& label, juce::Component* 
 {
     auto* chip = chips.add(new Chip(label));
     chip->getProperties().set("pid", juce::String(id));
+    toggleCells.emplace_back(chip, apvts.getRawParameterValue(id));
     // The chip owns this callback, so the chip outlives every call of it.
     chip->onClick = [this, chip] {
         if (auto* parameter = apvts.getParameter(chip->getProperties()["pid"].toString()))

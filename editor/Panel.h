@@ -12,6 +12,7 @@
 #include "editor/MenuChip.h"
 #include "editor/ModuleInfo.h"
 #include "editor/PanelButton.h"
+#include "editor/ParameterWrite.h"
 #include "editor/StepGrid.h"
 #include "editor/Wheel.h"
 
@@ -21,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace orx
@@ -100,11 +102,34 @@ private:
     void repaintHighlight(Knob& knob);
     int tickVoices = 0; // the meters' voice count, taken once per tick
 
+    // The tree's value cells the tick reads, looked up by id once: the tree finds an id in a map
+    // of strings, which was the larger part of a tick in which nothing changed.
+    struct TickCells
+    {
+        explicit TickCells(const juce::AudioProcessorValueTreeState& tree);
+        ValueCell o1mode, o2mode, mono, arpon, seqon, veltoa, chorus, lfo1filt;
+        struct Slot
+        {
+            ValueCell src, dst, amt;
+        };
+        std::array<Slot, 8> matrix;
+    };
+    const TickCells cells;
+    std::vector<std::pair<Chip*, ValueCell>> toggleCells; // each toggle chip and its parameter
+    std::vector<int> shownChord;                            // the chord the chord label shows
+    std::vector<int> chordNow;                              // its copy taken each tick
+
 public:
 
     // ---- LCD ------------------------------------------------------------------------------------
     void updateLcd();
     juce::String targetName(int code) const;
+
+private:
+    std::tuple<int, int, juce::String> lcdSource { -2, -2, {} }; // memory, factory sound, category
+    juce::String lcdSourceLine;                                   // the line they make
+
+public:
 
     // ---- knob context menu ----------------------------------------------------------------------
     // A popup click on a knob's slider (the panel listens to every knob's slider) opens the knob's

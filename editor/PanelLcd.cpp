@@ -24,12 +24,6 @@ juce::String valueLine(const juce::String& id, juce::RangedAudioParameter& param
     return parameter.getName(nameLength).toUpperCase() + "   " + fmtValue(id, &parameter);
 }
 
-bool above(const juce::AudioProcessorValueTreeState& tree, const char* id, float threshold)
-{
-    const auto* cell = tree.getRawParameterValue(id);
-    return cell != nullptr && cell->load() > threshold;
-}
-
 } // namespace
 
 void Panel::updateLcd()
@@ -37,23 +31,29 @@ void Panel::updateLcd()
     const auto name = proc.soundName;
     bool highlight = false;
 
-    // The default line names where the current sound came from.
-    juce::String status;
-    if (proc.currentMemory >= 0)
-        status = "MEMORY M" + juce::String(proc.currentMemory + 1) + utf8(" · ") + proc.soundCategory;
-    else if (proc.currentFactory >= 0)
-        status = proc.soundCategory + utf8(" · FACTORY · ") + threeDigits(proc.currentFactory + 1) + " / "
-                 + threeDigits(static_cast<int>(factoryBank().size()));
-    else
-        status = proc.soundCategory + utf8(" · USER");
+    // The default line names where the current sound came from; it is made again only when that
+    // changed, as making it allocates.
+    if (const auto source = std::make_tuple(proc.currentMemory, proc.currentFactory, proc.soundCategory);
+        source != lcdSource || lcdSourceLine.isEmpty())
+    {
+        lcdSource = source;
+        if (proc.currentMemory >= 0)
+            lcdSourceLine = "MEMORY M" + juce::String(proc.currentMemory + 1) + utf8(" · ") + proc.soundCategory;
+        else if (proc.currentFactory >= 0)
+            lcdSourceLine = proc.soundCategory + utf8(" · FACTORY · ") + threeDigits(proc.currentFactory + 1) + " / "
+                            + threeDigits(static_cast<int>(factoryBank().size()));
+        else
+            lcdSourceLine = proc.soundCategory + utf8(" · USER");
+    }
+    juce::String status = lcdSourceLine;
 
     if (proc.saveArmed)
         status = "SAVE: TOQUE NUMA MEMORIA (M1-M16)";
 
-    const juce::String badge = above(apvts, "seqon", 0.5f)   ? "SEQ"
-                               : above(apvts, "arpon", 0.5f) ? "ARP"
-                               : above(apvts, "mono", 0.5f)  ? "MONO"
-                                                             : "POLY";
+    const char* badge = cellValue(cells.seqon) > 0.5f   ? "SEQ"
+                        : cellValue(cells.arpon) > 0.5f ? "ARP"
+                        : cellValue(cells.mono) > 0.5f  ? "MONO"
+                                                        : "POLY";
 
     // A knob held with the mouse (even held still) shows its value, and for a while after.
     for (auto* knob : knobs)

@@ -222,8 +222,10 @@ void Panel::paint(juce::Graphics& g)
 
 void Panel::paintHighlights(juce::Graphics& g)
 {
+    // A highlight's glow reaches 16 beyond its module; one whose reach is outside the area being
+    // painted would draw nothing there.
     for (const auto& m : modules)
-        if (m.neon.getAlpha() != 0)
+        if (m.neon.getAlpha() != 0 && g.clipRegionIntersects(m.area.expanded(16)))
             highlight(g, m);
 }
 

@@ -62,25 +62,6 @@ constexpr int cutoffDestination = 9;
 constexpr float knobThreshold = 0.004f; // normalised travel that counts as a visible change
 constexpr std::size_t maxLabelledModules = 32;
 
-struct MatrixIds
-{
-    juce::String src, dst, amt;
-};
-
-const std::array<MatrixIds, numSlots>& matrixIds()
-{
-    static const auto ids = [] {
-        std::array<MatrixIds, numSlots> list;
-        for (int k = 0; k < numSlots; ++k)
-        {
-            const juce::String n(k + 1);
-            list[static_cast<std::size_t>(k)] = { "m" + n + "src", "m" + n + "dst", "m" + n + "amt" };
-        }
-        return list;
-    }();
-    return ids;
-}
-
 // The knobs that can show live modulation, with the destination whose sum they show.
 struct NeonTarget
 {
@@ -174,6 +155,26 @@ bool usesLfo(const kyv::Patch& p)
 
 } // namespace
 
+Panel::TickCells::TickCells(const juce::AudioProcessorValueTreeState& tree)
+    : o1mode(tree.getRawParameterValue("o1mode")),
+      o2mode(tree.getRawParameterValue("o2mode")),
+      mono(tree.getRawParameterValue("mono")),
+      arpon(tree.getRawParameterValue("arpon")),
+      seqon(tree.getRawParameterValue("seqon")),
+      veltoa(tree.getRawParameterValue("veltoa")),
+      chorus(tree.getRawParameterValue("chorus")),
+      lfo1filt(tree.getRawParameterValue("lfo1filt"))
+{
+    static_assert(std::tuple_size<decltype(matrix)>::value == numSlots);
+    for (int k = 0; k < numSlots; ++k)
+    {
+        const juce::String n(k + 1);
+        matrix[static_cast<std::size_t>(k)] = { tree.getRawParameterValue("m" + n + "src"),
+                                                tree.getRawParameterValue("m" + n + "dst"),
+                                                tree.getRawParameterValue("m" + n + "amt") };
+    }
+}
+
 void Panel::timerCallback()
 {
     updateOscSlots();
@@ -193,12 +194,12 @@ void Panel::timerCallback()
 
 void Panel::updateOscSlots()
 {
-    if (const int m1 = static_cast<int>(rawValue(apvts, "o1mode")); m1 != lastO1Mode)
+    if (const int m1 = static_cast<int>(cellValue(cells.o1mode)); m1 != lastO1Mode)
     {
         lastO1Mode = m1;
         bindSlots(osc1Slots, osc1SlotTable[static_cast<std::size_t>(juce::jlimit(0, 3, m1))], "o1lvl");
     }
-    if (const int m2 = static_cast<int>(rawValue(apvts, "o2mode")); m2 != lastO2Mode)
+    if (const int m2 = static_cast<int>(cellValue(cells.o2mode)); m2 != lastO2Mode)
     {
         lastO2Mode = m2;
         bindSlots(osc2Slots, osc2SlotTable[static_cast<std::size_t>(juce::jlimit(0, 2, m2))], "o2lvl");
@@ -211,17 +212,16 @@ void Panel::refreshChips()
         row->updateLit();
     for (auto* chip : menuChips)
         chip->refresh();
-    for (auto* chip : chips)
-        if (const auto* pid = chip->getProperties().getVarPointer("pid"))
-            chip->setLit(rawValue(apvts, pid->toString()) > 0.5f);
+    for (const auto& [chip, cell] : toggleCells)
+        chip->setLit(cellValue(cell) > 0.5f);
 
-    const bool mono = rawValue(apvts, "mono") > 0.5f;
+    const bool mono = cellValue(cells.mono) > 0.5f;
     setLit(polyChip, !mono);
     setLit(monoChip, mono);
-    setLit(arpChip, rawValue(apvts, "arpon") > 0.5f);
-    setLit(seqChip, rawValue(apvts, "seqon") > 0.5f);
-    setLit(velocityChip, rawValue(apvts, "veltoa") > 0.01f);
-    const int chorus = static_cast<int>(rawValue(apvts, "chorus"));
+    setLit(arpChip, cellValue(cells.arpon) > 0.5f);
+    setLit(seqChip, cellValue(cells.seqon) > 0.5f);
+    setLit(velocityChip, cellValue(cells.veltoa) > 0.01f);
+    const int chorus = static_cast<int>(cellValue(cells.chorus));
     setLit(chorus1Chip, (chorus & 1) != 0);
     setLit(chorus2Chip, (chorus & 2) != 0);
 
@@ -229,7 +229,7 @@ void Panel::refreshChips()
     {
         const bool capturing = proc.chordCapture.load();
         learnChip->setLit(capturing);
-        const juce::String text = capturing ? "TOQUE..." : "LEARN";
+        const char* text = capturing ? "TOQUE..." : "LEARN";
         if (learnChip->text != text)
         {
             learnChip->text = text;
@@ -239,12 +239,15 @@ void Panel::refreshChips()
 
     if (chordLabel != nullptr)
     {
-        std::vector<int> intervals;
         {
             const juce::SpinLock::ScopedLockType lock(proc.seqLock);
-            intervals = proc.chordIntervals;
+            chordNow = proc.chordIntervals; // into the capacity it already has: no allocation
         }
-        chordLabel->setText(chordText(intervals), juce::dontSendNotification);
+        if (chordNow != shownChord || chordLabel->getText().isEmpty())
+        {
+            shownChord = chordNow;
+            chordLabel->setText(chordText(shownChord), juce::dontSendNotification);
+        }
     }
 }
 
@@ -253,11 +256,11 @@ void Panel::updateNeon()
     // The strongest matrix source of every destination; on equal amounts the lower slot keeps it.
     std::array<float, numDestinations> best {};
     std::array<int, numDestinations> bestSrc {};
-    for (const auto& ids : matrixIds())
+    for (const auto& slot : cells.matrix)
     {
-        const int s = static_cast<int>(rawValue(apvts, ids.src));
-        const int d = static_cast<int>(rawValue(apvts, ids.dst));
-        const float a = std::abs(rawValue(apvts, ids.amt));
+        const int s = static_cast<int>(cellValue(slot.src));
+        const int d = static_cast<int>(cellValue(slot.dst));
+        const float a = std::abs(cellValue(slot.amt));
         if (s > 0 && d > 0 && d < numDestinations && a > best[static_cast<std::size_t>(d)])
         {
             best[static_cast<std::size_t>(d)] = a;
@@ -266,7 +269,7 @@ void Panel::updateNeon()
     }
 
     const auto& meters = proc.meters;
-    const float lfo1filt = rawValue(apvts, "lfo1filt");
+    const float lfo1filt = cellValue(cells.lfo1filt);
     const float lfoPart = meters.display[lfo1Entry].load() * lfo1filt;
     const float modWheelNow = meters.modWheel.load();
 
@@ -354,10 +357,9 @@ void Panel::lightLfoModule()
 {
     if (modules.empty() || tickVoices <= 0)
         return;
-    bool inUse = rawValue(apvts, "lfo1filt") > 0.001f;
-    for (const auto& ids : matrixIds())
-        inUse = inUse
-                || (static_cast<int>(rawValue(apvts, ids.src)) == 1 && std::abs(rawValue(apvts, ids.amt)) > 0.001f);
+    bool inUse = cellValue(cells.lfo1filt) > 0.001f;
+    for (const auto& slot : cells.matrix)
+        inUse = inUse || (static_cast<int>(cellValue(slot.src)) == 1 && std::abs(cellValue(slot.amt)) > 0.001f);
     if (!inUse)
         return;
     for (auto& m : modules)

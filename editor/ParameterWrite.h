@@ -30,4 +30,11 @@ inline float rawValue(const juce::AudioProcessorValueTreeState& tree, const juce
     return cell != nullptr ? cell->load() : 0.f;
 }
 
+// A value cell of the tree, looked up once by id (a map of strings) for code that reads it on
+// every refresh tick.
+using ValueCell = const std::atomic<float>*;
+
+// A cell's current plain value; 0 for a null cell (an id the tree does not have).
+inline float cellValue(ValueCell cell) { return cell != nullptr ? cell->load() : 0.f; }
+
 } // namespace orx

@@ -48,7 +48,15 @@ juce::Point<int> OrnivaEditor::initialSize(const juce::Displays::Display* primar
              static_cast<int>(s * static_cast<float>(L::designHeight)) };
 }
 
-void OrnivaEditor::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xFF0A0908)); }
+void OrnivaEditor::paint(juce::Graphics& g)
+{
+    // The panel is opaque but scaled by a transform, so the toolkit does not leave the area it
+    // covers out of this paint: only what it does not cover is filled. One unit in from its edge
+    // is kept in the fill, so a pixel the panel covers only in part is still filled beneath it.
+    if (panel != nullptr)
+        g.excludeClipRegion(getLocalArea(panel.get(), panel->getLocalBounds().toFloat()).toNearestInt().reduced(1));
+    g.fillAll(juce::Colour(0xFF0A0908));
+}
 
 void OrnivaEditor::resized()
 {

@@ -11,10 +11,9 @@ namespace orx
 
 void MatrixRow::refresh()
 {
-    const auto& tree = processor.apvts;
-    const int s = static_cast<int>(rawValue(tree, srcId));
-    const int d = static_cast<int>(rawValue(tree, dstId));
-    const float a = rawValue(tree, amtId);
+    const int s = static_cast<int>(cellValue(srcCell));
+    const int d = static_cast<int>(cellValue(dstCell));
+    const float a = cellValue(amtCell);
     if (s == lastSrc && d == lastDst && std::abs(a - lastAmt) <= 0.001f)
         return;
     lastSrc = s;

@@ -215,11 +215,15 @@ TEST(EditorWindowTest, EditorFillsItselfAndPanelTicksEvery33ms)
     EXPECT_EQ(fresh->getNumChildComponents(), 2) << "the panel and the corner resizer";
     EXPECT_EQ(fresh->getChildComponent(0), fresh->panel.get());
 
-    // The editor's own fill shows wherever the panel does not cover it.
+    // The editor's own fill shows wherever the panel does not cover it: here the row below the
+    // panel (rows 1088..1091 painted, the panel ends at 1090); under the panel it leaves out.
+    fresh->setSize(1600, 1091);
     juce::Image image(juce::Image::RGB, 4, 4, true);
     juce::Graphics g(image);
+    g.setOrigin(0, -1088);
     fresh->paint(g);
     EXPECT_EQ(image.getPixelAt(2, 2).getARGB(), 0xFF0A0908u);
+    EXPECT_EQ(image.getPixelAt(2, 0).getARGB(), 0xFF000000u);
 }
 
 } // namespace
