@@ -13,17 +13,14 @@
 namespace kyv
 {
 
-// One sample of the trapezoidal state-variable filter. damping is 2 - 1.95 r; type 3 low-pass,
-// 4 high-pass, anything else band-pass. The input saturator is scaled back by the drive gain, the
-// output is not compensated.
-inline float svfTick(float& s1, float& s2, int32_t type, float x, float fc, float rate, float damping,
-                     float driveGain) noexcept
+// The filter's step from its saturated input w and its coefficient g, for one filter (float) or
+// four side by side (FloatLanes): the same single-precision operations in the same order.
+template <typename Value>
+Value svfStep(Value& s1, Value& s2, int32_t type, Value w, Value g, Value damping) noexcept
 {
-    const float g = laneTangent(pi * std::max(fc, 15.f) / rate);
-    const float h = 1.f / (1.f + g * (g + damping));
-    const float w = 1.5f * softSat(driveGain * x) / driveGain;
-    const float band = h * s1 + g * h * (w - s2);
-    const float low = s2 + g * h * s1 + g * g * h * (w - s2);
+    const Value h = 1.f / (1.f + g * (g + damping));
+    const Value band = h * s1 + g * h * (w - s2);
+    const Value low = s2 + g * h * s1 + g * g * h * (w - s2);
     s1 = 2.f * band - s1;
     s2 = 2.f * low - s2;
     if (type == ftype::svfLowPass)
@@ -31,6 +28,17 @@ inline float svfTick(float& s1, float& s2, int32_t type, float x, float fc, floa
     if (type == ftype::svfHighPass)
         return w - damping * band - low;
     return band;
+}
+
+// One sample of the trapezoidal state-variable filter. damping is 2 - 1.95 r; type 3 low-pass,
+// 4 high-pass, anything else band-pass. The input saturator is scaled back by the drive gain, the
+// output is not compensated.
+inline float svfTick(float& s1, float& s2, int32_t type, float x, float fc, float rate, float damping,
+                     float driveGain) noexcept
+{
+    const float g = laneTangent(pi * std::max(fc, 15.f) / rate);
+    const float w = 1.5f * softSat(driveGain * x) / driveGain;
+    return svfStep(s1, s2, type, w, g, damping);
 }
 
 // Four state-variable filters side by side, four voices to a set of lanes: their memories and
@@ -56,17 +64,8 @@ struct StateVariableLanes
     // One sample on every lane: x the filter inputs, g the coefficients from coef.
     FloatLanes tick(int32_t type, FloatLanes x, FloatLanes g) noexcept
     {
-        const FloatLanes h = 1.f / (1.f + g * (g + damping));
         const FloatLanes w = 1.5f * softSatLanes(driveGain * x) / driveGain;
-        const FloatLanes band = h * s1 + g * h * (w - s2);
-        const FloatLanes low = s2 + g * h * s1 + g * g * h * (w - s2);
-        s1 = 2.f * band - s1;
-        s2 = 2.f * low - s2;
-        if (type == ftype::svfLowPass)
-            return low;
-        if (type == ftype::svfHighPass)
-            return w - damping * band - low;
-        return band;
+        return svfStep(s1, s2, type, w, g, damping);
     }
 };
 

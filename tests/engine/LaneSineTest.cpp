@@ -1,4 +1,5 @@
 #include "engine/LaneSine.h"
+#include "support/FloatSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@
 namespace
 {
 
-// Floats between a and b: 0 for the same float, 1 for neighbours (across zero too).
-int64_t floatSteps(float a, float b)
-{
-    auto ordered = [](float f) {
-        const auto bits = static_cast<int64_t>(std::bit_cast<uint32_t>(f) & 0x7fffffffu);
-        return std::signbit(f) ? -bits : bits;
-    };
-    return std::llabs(ordered(a) - ordered(b));
-}
+using testing_support::floatSteps;
 
 struct SineError
 {

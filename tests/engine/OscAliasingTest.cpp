@@ -1,4 +1,5 @@
 #include "engine/Osc.h"
+#include "support/Spectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -51,36 +52,6 @@ std::array<double, decimatorTaps> decimatorKernel()
     return h;
 }
 
-// Radix-2 forward transform, in place.
-void fft(std::vector<std::complex<double>>& x)
-{
-    const size_t n = x.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(x[i], x[j]);
-    }
-    for (size_t length = 2; length <= n; length <<= 1)
-    {
-        const double angle = -2.0 * std::numbers::pi / static_cast<double>(length);
-        for (size_t k = 0; k < length / 2; ++k)
-        {
-            const std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
-            for (size_t start = 0; start < n; start += length)
-            {
-                const std::complex<double> even = x[start + k];
-                const std::complex<double> odd = x[start + k + length / 2] * w;
-                x[start + k] = even + odd;
-                x[start + k + length / 2] = even - odd;
-            }
-        }
-    }
-}
-
 // Magnitudes of one exact period of the decimated oscillator.
 std::vector<double> decimatedSpectrum(float shape, int fundamentalBin)
 {
@@ -106,7 +77,7 @@ std::vector<double> decimatedSpectrum(float shape, int fundamentalBin)
             acc += h[k] * oversampled[settle + 2 * m + k];
         decimated[m] = acc;
     }
-    fft(decimated);
+    testing_support::fft(decimated);
 
     std::vector<double> magnitude(analysisLength / 2);
     for (size_t b = 0; b < magnitude.size(); ++b)
