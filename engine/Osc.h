@@ -77,8 +77,10 @@ struct Osc
         else
         {
             const float t = phase + inc;
-            const bool crossesWidth = wave.u > 0.f && phase < wave.d && wave.d <= t;
-            if (crossesWidth || t >= 1.f)
+            // One branch, taken only on a jump: the tests are combined without branching, as
+            // the phase's place against the width is no pattern a predictor learns.
+            const bool crossesWidth = (wave.u > 0.f) & (phase < wave.d) & (wave.d <= t);
+            if (crossesWidth | (t >= 1.f))
                 advanceOverJumps(t, inc, wave, wrapped, frac);
             else
                 phase = t;

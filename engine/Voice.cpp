@@ -38,6 +38,7 @@ void clearOscillatorMemories(Voice& v) noexcept
     clearRings(v.osc1);
     clearRings(v.osc2);
     clearRings(v.subOsc);
+    v.dormantOsc2.held = false;
     v.fm1Phase = v.fm1ModPhase = v.fm1Fb1 = v.fm1Fb2 = 0.f;
     v.fm2Phase = v.fm2ModPhase = v.fm2Fb1 = v.fm2Fb2 = 0.f;
 }
@@ -169,7 +170,37 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     const float pan = std::clamp(0.5f + p.unispread * control.spread + 0.5f * modSums[moddst::pan], 0.f, 1.f);
     b.gainL = std::sqrt(1.f - pan);
     b.gainR = std::sqrt(pan);
+    b.osc2Dormant = b.mode2 != oscmode::wavetable && b.mode2 != oscmode::fm && b.plainLevel2 == 0.f
+                 && b.ringLevel2 == 0.f && p.xmod == 0.f && ! p.sync && in.length >= minDormantLength;
     return b;
+}
+
+void Voice::settleOsc2(const VoiceBlock& b, int32_t length) noexcept
+{
+    if (b.osc2Dormant)
+    {
+        // The phase moves as Osc::tick moves it; the rings keep what they hold.
+        const float inc = bounded(b.inc2, 1.0e-6f, 0.45f);
+        dormantOsc2 = { true, osc2.phase, osc2.index, inc, b.wave2, length };
+        for (int32_t i = 0; i < length; ++i)
+        {
+            const float t = osc2.phase + inc;
+            osc2.phase = t >= 1.f ? t - 1.f : t;
+        }
+        osc2.index += static_cast<uint32_t>(length);
+        return;
+    }
+    if (! dormantOsc2.held)
+        return;
+    const DormantBlock& d = dormantOsc2;
+    osc2.corr.fill(0.f);
+    osc2.phase = d.phase;
+    osc2.index = d.index;
+    bool wrapped = false;
+    float frac = 0.f;
+    for (int32_t i = 0; i < d.length; ++i)
+        lastOsc2 = osc2.tick(d.inc, d.wave, wrapped, frac, -1.f);
+    dormantOsc2.held = false;
 }
 
 // Inlined into the voice loops, its only callers, so that consecutive voices' samples overlap
@@ -218,6 +249,11 @@ VoiceBlock Voice::prepareBlock(const VoiceBlockInput& in, const VoiceControl& co
     case oscmode::fm: o2 = fm.o2; break;
     default:
     {
+        if (b.osc2Dormant)
+        {
+            o2 = 0.f;
+            break;
+        }
         // Only the analog oscillator 2 is ever hard-synced.
         const float syncFrac = p.sync && b.mode1 != oscmode::superSaw && wrapped1 ? frac1 : -1.f;
         o2 = osc2.tick(b.inc2, b.wave2, unusedWrap, unusedFrac, syncFrac);
@@ -612,6 +648,8 @@ renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t 
     count = std::min(count, 16);
     if (count <= 0)
         return;
+    for (int k = 0; k < count; ++k)
+        voices[k]->settleOsc2(blocks[k], length);
     switch ((count + laneCount - 1) / laneCount)
     {
     case 1: renderVoiceSets<1>(voices, blocks, count, length, mixL, mixR); break;

@@ -86,6 +86,9 @@ struct VoiceBlock
     bool ladderType = true;
     LadderVoicing voicing {};
     float gainL = 0.f, gainR = 0.f;
+    // Nothing reads the analog oscillator 2 in this block (level 0, no cross modulation, no
+    // sync): it lies dormant, see Voice::DormantBlock.
+    bool osc2Dormant = false;
 };
 
 // What a voice's FM oscillators give for one sample. They run four voices at a time ahead of the
@@ -124,6 +127,23 @@ struct Voice
 
     WtOsc wt1;
     WtOsc wt2;
+
+    // A block through which the analog oscillator 2 lay dormant: only its phase and write
+    // counter moved, its rings stood still. A jump's correction is output within 31 samples of
+    // the jump, so ticking the last dormant block (at least 31 samples) again in full from its
+    // start, with the corrections emptied, leaves the oscillator exactly as if it had run all
+    // along; that is done before the oscillator is heard again.
+    struct DormantBlock
+    {
+        bool held = false;
+        float phase = 0.f;
+        uint32_t index = 0;
+        float inc = 0.f;
+        OscWave wave {};
+        int32_t length = 0;
+    };
+    static constexpr int32_t minDormantLength = 31;
+    DormantBlock dormantOsc2;
 
     std::array<float, 4> ladder {};
     std::array<float, 4> ladderSat {};
@@ -175,6 +195,10 @@ struct Voice
 
     // The block settings of the signal path, from the control step's values.
     VoiceBlock prepareBlock(const VoiceBlockInput& in, const VoiceControl& control) const noexcept;
+
+    // Before the block's samples: lets oscillator 2 lie dormant through a block that does not
+    // read it, or wakes it for one that does.
+    void settleOsc2(const VoiceBlock& block, int32_t length) noexcept;
 
     // Oscillator 1's increment for the coming sample: the block's, cross-modulated by the last
     // oscillator-2 sample.

@@ -425,6 +425,64 @@ TEST(Voice, SubOscillatorAndNoiseStandStillWhileOff)
     EXPECT_EQ(voice.subOsc.index, index + fullBlock);
 }
 
+// Oscillator 2 lies dormant while nothing reads it and is ticked again before it is heard: the
+// voice must sound bit for bit as one whose oscillator 2 ran all along, whatever wakes it.
+TEST(Voice, DormantOscillator2WakesAsIfItHadRunAllAlong)
+{
+    testing_support::FlushDenormals ftz;
+    struct Case
+    {
+        const char* name;
+        std::function<void(kyv::Patch&)> wake;
+    };
+    const std::vector<Case> cases {
+        { "level rises", [](kyv::Patch& p) { p.o2lvl = 0.7f; } },
+        { "cross modulation starts", [](kyv::Patch& p) { p.xmod = 0.4f; } },
+        { "hard sync starts", [](kyv::Patch& p) { p.sync = true; } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A narrow pulse 19 semitones up: a jump at the width and one at the wrap every few samples.
+        kyv::Patch patch;
+        patch.o2lvl = 0.5f;
+        patch.o2shape = 2.6f;
+        patch.o2oct = 1;
+        patch.o2semi = 7.f;
+        patch.drift = 0.f;
+        kyv::Voice dormant;
+        dormant.start(60, 1.f, patch, true, 1);
+        kyv::Voice running = dormant;
+        for (int block = 0; block < 24; ++block)
+        {
+            // Heard, then dormant from block 3 with corrections pending, then woken.
+            if (block == 3)
+                patch.o2lvl = 0.f;
+            if (block == 13)
+                c.wake(patch);
+            std::array<float, fullBlock> l {}, r {}, runningL {}, runningR {};
+            dormant.renderBlock(blockInput(patch), l.data(), r.data());
+            if (block == 12)
+                EXPECT_TRUE(dormant.dormantOsc2.held);
+
+            const kyv::VoiceBlockInput in = blockInput(patch);
+            kyv::VoiceBlock b = running.prepareBlock(in, running.controlStep(in));
+            b.osc2Dormant = false;
+            kyv::Voice* self = &running;
+            kyv::renderVoices(&self, &b, 1, fullBlock, runningL.data(), runningR.data());
+
+            for (std::size_t i = 0; i < fullBlock; ++i)
+            {
+                ASSERT_EQ(std::bit_cast<uint32_t>(l[i]), std::bit_cast<uint32_t>(runningL[i])) << block << " " << i;
+                ASSERT_EQ(std::bit_cast<uint32_t>(r[i]), std::bit_cast<uint32_t>(runningR[i])) << block << " " << i;
+            }
+        }
+        EXPECT_FALSE(dormant.dormantOsc2.held);
+        EXPECT_EQ(dormant.osc2.phase, running.osc2.phase);
+        EXPECT_EQ(dormant.lastOsc2, running.lastOsc2);
+    }
+}
+
 TEST(Voice, HighPassOffKeepsItsMemories)
 {
     testing_support::FlushDenormals ftz;
