@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/Drawing.h"
+
 #include <array>
 
 namespace orx
@@ -38,8 +40,17 @@ public:
     int heldNote = -1;
     std::array<bool, 128> lit {};
 
+    // The keys are kept as a picture on the device's pixel grid, remade when a key lights or the
+    // octave moves; off, they are drawn on every paint (tests compare the two).
+    static inline bool keepAsPicture = true;
+
 private:
     int whiteNote(int k) const;
+    void paintKeys(juce::Graphics& g) const;
+
+    DeviceLayer picture;
+    std::array<bool, 128> litInPicture {};
+    int baseNoteInPicture = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Keys)
 };

@@ -118,6 +118,7 @@ private:
     std::vector<std::pair<Chip*, ValueCell>> toggleCells; // each toggle chip and its parameter
     std::vector<int> shownChord;                            // the chord the chord label shows
     std::vector<int> chordNow;                              // its copy taken each tick
+    std::vector<int> knobDestinations; // each knob's highlight destination (-1: none), found once
 
 public:
 

@@ -198,11 +198,13 @@ void Panel::updateOscSlots()
     {
         lastO1Mode = m1;
         bindSlots(osc1Slots, osc1SlotTable[static_cast<std::size_t>(juce::jlimit(0, 3, m1))], "o1lvl");
+        knobDestinations.clear(); // the slots' knobs now stand for other parameters
     }
     if (const int m2 = static_cast<int>(cellValue(cells.o2mode)); m2 != lastO2Mode)
     {
         lastO2Mode = m2;
         bindSlots(osc2Slots, osc2SlotTable[static_cast<std::size_t>(juce::jlimit(0, 2, m2))], "o2lvl");
+        knobDestinations.clear();
     }
 }
 
@@ -281,9 +283,20 @@ void Panel::updateNeon()
     std::array<float, maxLabelledModules> strongest {};
     const std::size_t labelled = std::min(modules.size(), maxLabelledModules);
 
-    for (auto* knob : knobs)
+    // Finding a knob's destination compares its id with every target's: done once, and again
+    // after the oscillator slots' knobs are bound to other parameters, not for every knob on
+    // every tick.
+    if (knobDestinations.size() != static_cast<std::size_t>(knobs.size()))
     {
-        const int d = neonDestination(knob->paramId);
+        knobDestinations.clear();
+        for (const auto* knob : knobs)
+            knobDestinations.push_back(neonDestination(knob->paramId));
+    }
+
+    for (int k = 0; k < knobs.size(); ++k)
+    {
+        auto* knob = knobs[k];
+        const int d = knobDestinations[static_cast<std::size_t>(k)];
         bool on = false;
         bool sourced = false;
         float base = 0.f, live = 0.f;

@@ -389,6 +389,27 @@ void StepGrid::paint(juce::Graphics& g)
 
 void Keys::paint(juce::Graphics& g)
 {
+    if (!keepAsPicture)
+    {
+        paintKeys(g);
+        return;
+    }
+    if (lit != litInPicture || baseNote != baseNoteInPicture)
+    {
+        picture.outdate();
+        litInPicture = lit;
+        baseNoteInPicture = baseNote;
+    }
+    // Clipped to the keys as the window clips them, so that the picture's partly covered edge
+    // pixels hold what a direct paint leaves there.
+    picture.draw(g, getLocalBounds().toFloat(), [this](juce::Graphics& layer) {
+        layer.reduceClipRegion(getLocalBounds());
+        paintKeys(layer);
+    });
+}
+
+void Keys::paintKeys(juce::Graphics& g) const
+{
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     const float kw = w / static_cast<float>(whiteKeys);
     const auto whiteNote = [this](int k) { return baseNote + 12 * (k / 7) + whiteToSemi(k % 7); };

@@ -137,3 +137,36 @@ TEST(PaintShortcut, KeptScopeLayersMatchDrawnOnes)
     }
     keep = true;
 }
+
+// The keyboard kept as a picture against it drawn on every paint, with keys lit so that the
+// pressed faces are in it. The picture is the same paint moved by whole device pixels, and the
+// software renderer is not exact under such moves: it rounds a flattened curve's ends to 1/256 of
+// a pixel and runs along a nearly flat segment from there, so the float rounding of where a
+// rounded key corner lies can change one anti-aliased pixel of it by up to an eighth of its
+// contrast. The direct paint moved by 16 whole pixels differs from itself the same way (up to 21
+// steps at 1234 wide, 9 at 2400); apart from such single corner pixels, a step at most. Blur or a
+// key moved by a pixel would put whole edges tens of steps apart.
+TEST(PaintShortcut, KeptKeysMatchDrawnOnes)
+{
+    EditorHarness h;
+    auto& keys = h.panel().keys;
+    auto& keep = orx::Keys::keepAsPicture;
+    for (const int note : { 36, 49, 60, 64 })
+        keys.lit[static_cast<std::size_t>(note)] = true;
+    for (const int w : widths)
+    {
+        SCOPED_TRACE(w);
+        h.editor->setSize(w, heightFor(w));
+        keep = false;
+        const auto drawn = window(*h.editor, juce::Colours::black);
+        keep = true;
+        const auto made = window(*h.editor, juce::Colours::black);
+        const auto copied = window(*h.editor, juce::Colours::black);
+        const auto apart = gaps(drawn, made, 2);
+        EXPECT_LE(apart.largest, 32);
+        EXPECT_LE(apart.beyondStep, 48) << "more than two steps apart only at single corner pixels";
+        EXPECT_EQ(largestDifference(made, copied), 0);
+    }
+    keep = true;
+}
+
