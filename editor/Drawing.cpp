@@ -13,12 +13,31 @@ namespace
 constexpr float textureTile = 320.f;
 const juce::Colour bezel { 0xFF050505 };
 
-// A vertical gradient between two rows; the x of both points is 0.
-juce::ColourGradient vertical(juce::Colour top, float y1, juce::Colour bottom, float y2)
+} // namespace
+
+juce::ColourGradient verticalGradient(juce::Colour top, float y1, juce::Colour bottom, float y2)
 {
     return juce::ColourGradient(top, 0.f, y1, bottom, 0.f, y2, false);
 }
-} // namespace
+
+juce::ColourGradient horizontalGradient(juce::Colour left, float x1, juce::Colour right, float x2)
+{
+    return juce::ColourGradient(left, x1, 0.f, right, x2, 0.f, false);
+}
+
+juce::Colour matrixSourceColour(int source)
+{
+    switch (source)
+    {
+        case 0: return col::dim;
+        case 1:
+        case 2: return col::neonLfo;
+        case 5: return col::neonVel;
+        case 6: return col::neonWheel;
+        case 7: return col::neonAt;
+        default: return col::trace2; // the envelopes, KEY, RANDOM, PITCH BEND
+    }
+}
 
 std::uint8_t alphaByte(float alpha)
 {
@@ -84,7 +103,7 @@ void fillButtonFace(juce::Graphics& g, juce::Rectangle<float> r, float cornerSiz
 
     const auto face = pressed ? r.translated(0.f, 1.f) : r;
     // The gradient follows the resting face, so a pressed face shows a slightly darker top.
-    g.setGradientFill(vertical(col::btnTop, r.getY(), col::btnBot, r.getBottom()));
+    g.setGradientFill(verticalGradient(col::btnTop, r.getY(), col::btnBot, r.getBottom()));
     g.fillRoundedRectangle(face, cornerSize);
     g.setColour(juce::Colours::black);
     g.drawRoundedRectangle(face, cornerSize, 1.f);
@@ -105,12 +124,12 @@ void plate(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
         g.reduceClipRegion(outline);
 
         Tex::tile(g, Tex::get().metalDark, r, textureTile);
-        g.setGradientFill(vertical(alpha8(juce::Colours::white, 13), r.getY(), alpha8(juce::Colours::black, 46),
+        g.setGradientFill(verticalGradient(alpha8(juce::Colours::white, 13), r.getY(), alpha8(juce::Colours::black, 46),
                                    r.getBottom()));
         g.fillRect(r);
         g.setColour(alpha8(juce::Colours::white, 15));
         g.fillRect(r.withHeight(1.f));
-        g.setGradientFill(vertical(juce::Colours::transparentBlack, r.getBottom() - 6.f,
+        g.setGradientFill(verticalGradient(juce::Colours::transparentBlack, r.getBottom() - 6.f,
                                    alpha8(juce::Colours::black, 115), r.getBottom()));
         g.fillRect(r.withTrimmedTop(r.getHeight() - 6.f));
     }

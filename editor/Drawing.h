@@ -11,6 +11,14 @@
 namespace orx
 {
 
+// Linear gradients between two rows (x 0 at both points) and between two columns (y 0).
+juce::ColourGradient verticalGradient(juce::Colour top, float y1, juce::Colour bottom, float y2);
+juce::ColourGradient horizontalGradient(juce::Colour left, float x1, juce::Colour right, float x2);
+
+// The colour a modulation source lights: its matrix row's source field, and the knobs and
+// modules it moves. Source 0 (none) is dim.
+juce::Colour matrixSourceColour(int source);
+
 // A colour with its alpha replaced by an 8-bit value.
 inline juce::Colour alpha8(juce::Colour c, int alpha) { return c.withAlpha(static_cast<std::uint8_t>(alpha)); }
 

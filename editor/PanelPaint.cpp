@@ -29,16 +29,6 @@ const juce::Colour keyboardBed { 0xFF0B0A09 };
 const juce::Colour black = juce::Colours::black;
 const juce::Colour white = juce::Colours::white;
 
-juce::ColourGradient vertical(juce::Colour top, float y1, juce::Colour bottom, float y2)
-{
-    return juce::ColourGradient(top, 0.f, y1, bottom, 0.f, y2, false);
-}
-
-juce::ColourGradient horizontal(juce::Colour left, float x1, juce::Colour right, float x2)
-{
-    return juce::ColourGradient(left, x1, 0.f, right, x2, 0.f, false);
-}
-
 // A wooden side cheek, 52 wide over the whole height, shaded as a rounded block lit from above
 // the face, with a shadow where it meets the face and a lit outer edge.
 void cheek(juce::Graphics& g, float x, const juce::Image& wood, bool left)
@@ -51,7 +41,7 @@ void cheek(juce::Graphics& g, float x, const juce::Image& wood, bool left)
     }
 
     // Both cheeks are darker at the edge that meets the face.
-    auto shading = horizontal(alpha8(black, left ? 89 : 115), x, alpha8(black, left ? 115 : 89), x + cheekWidth);
+    auto shading = horizontalGradient(alpha8(black, left ? 89 : 115), x, alpha8(black, left ? 115 : 89), x + cheekWidth);
     shading.addColour(left ? 0.18 : 0.38, juce::Colours::transparentBlack);
     shading.addColour(left ? 0.40 : 0.60, woodHighlight);
     shading.addColour(left ? 0.62 : 0.82, juce::Colours::transparentBlack);
@@ -60,12 +50,12 @@ void cheek(juce::Graphics& g, float x, const juce::Image& wood, bool left)
 
     if (left)
     {
-        g.setGradientFill(horizontal(juce::Colours::transparentBlack, x + 38.f, alpha8(black, 128), x + 52.f));
+        g.setGradientFill(horizontalGradient(juce::Colours::transparentBlack, x + 38.f, alpha8(black, 128), x + 52.f));
         g.fillRect(strip.withTrimmedLeft(38.f));
     }
     else
     {
-        g.setGradientFill(horizontal(alpha8(black, 128), x, juce::Colours::transparentBlack, x + 14.f));
+        g.setGradientFill(horizontalGradient(alpha8(black, 128), x, juce::Colours::transparentBlack, x + 14.f));
         g.fillRect(strip.withWidth(14.f));
     }
 
@@ -124,10 +114,10 @@ void wheelBlock(juce::Graphics& g)
     Tex::tile(g, Tex::get().metal, block, textureTile);
     g.setColour(metalTint);
     g.fillRect(block);
-    g.setGradientFill(vertical(alpha8(white, 10), block.getY(), alpha8(black, 76), block.getBottom()));
+    g.setGradientFill(verticalGradient(alpha8(white, 10), block.getY(), alpha8(black, 76), block.getBottom()));
     g.fillRect(block);
     // The shadow where the block meets the keys.
-    g.setGradientFill(horizontal(juce::Colours::transparentBlack, block.getRight() - 6.f, alpha8(black, 128),
+    g.setGradientFill(horizontalGradient(juce::Colours::transparentBlack, block.getRight() - 6.f, alpha8(black, 128),
                                  block.getRight()));
     g.fillRect(block.withTrimmedLeft(block.getWidth() - 6.f));
 }
@@ -238,7 +228,7 @@ void Panel::paintBackground(juce::Graphics& g)
     Tex::tile(g, Tex::get().metal, face, textureTile);
     g.setColour(metalTint);
     g.fillRect(face);
-    auto light = vertical(alpha8(white, 13), 0.f, alpha8(black, 71), face.getBottom());
+    auto light = verticalGradient(alpha8(white, 13), 0.f, alpha8(black, 71), face.getBottom());
     light.addColour(0.55, alpha8(black, 31));
     g.setGradientFill(light);
     g.fillRect(face);
@@ -247,7 +237,7 @@ void Panel::paintBackground(juce::Graphics& g)
     g.fillRect(face.withHeight(380.f));
     g.setColour(alpha8(white, 18));
     g.fillRect(face.withHeight(2.f));
-    g.setGradientFill(vertical(juce::Colours::transparentBlack, 806.f, alpha8(black, 128), 812.f));
+    g.setGradientFill(verticalGradient(juce::Colours::transparentBlack, 806.f, alpha8(black, 128), 812.f));
     g.fillRect(face.withTrimmedTop(806.f));
 
     screws(g);
@@ -260,7 +250,7 @@ void Panel::paintBackground(juce::Graphics& g)
     }
 
     // The step down from the face to the keyboard bed.
-    g.setGradientFill(vertical(juce::Colour(0xFF2C2A26), 812.f, juce::Colour(0xFF151412), 834.f));
+    g.setGradientFill(verticalGradient(juce::Colour(0xFF2C2A26), 812.f, juce::Colour(0xFF151412), 834.f));
     g.fillRect(juce::Rectangle<float>(52.f, 812.f, 1496.f, 22.f));
     g.setColour(alpha8(black, 153));
     g.fillRect(juce::Rectangle<float>(52.f, 812.f, 1496.f, 2.f));

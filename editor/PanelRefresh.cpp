@@ -1,5 +1,6 @@
 #include "editor/Panel.h"
 
+#include "editor/Drawing.h"
 #include "editor/Palette.h"
 #include "editor/ParameterWrite.h"
 #include "processor/PluginProcessor.h"
@@ -85,19 +86,6 @@ int neonDestination(const juce::String& id)
 
 // Cutoff and the LFO rates are modulated in octaves: the sum scales the value.
 bool scalesInOctaves(int destination) { return destination == 9 || destination == 14 || destination == 15; }
-
-juce::Colour sourceColour(int source)
-{
-    switch (source)
-    {
-        case 1:
-        case 2: return col::neonLfo;
-        case 5: return col::neonVel;
-        case 6: return col::neonWheel;
-        case 7: return col::neonAt;
-        default: return col::trace2; // the envelopes, KEY, RANDOM, PITCH BEND
-    }
-}
 
 juce::String sourceName(juce::Colour colour)
 {
@@ -324,7 +312,7 @@ void Panel::updateNeon()
                 float modulated = scalesInOctaves(d) ? plain * std::exp2(sum) : plain + sum;
                 modulated = juce::jlimit(range.start, range.end, modulated);
                 live = juce::jlimit(0.f, 1.f, parameter.convertTo0to1(modulated));
-                colour = sourceColour(src);
+                colour = matrixSourceColour(src);
                 on = std::abs(live - base) > knobThreshold;
             }
         }

@@ -23,16 +23,6 @@ namespace
 const juce::Colour black = juce::Colours::black;
 const juce::Colour white = juce::Colours::white;
 
-juce::ColourGradient vertical(juce::Colour top, float y1, juce::Colour bottom, float y2)
-{
-    return juce::ColourGradient(top, 0.f, y1, bottom, 0.f, y2, false);
-}
-
-juce::ColourGradient horizontal(juce::Colour left, float x1, juce::Colour right, float x2)
-{
-    return juce::ColourGradient(left, x1, 0.f, right, x2, 0.f, false);
-}
-
 // Soft layers around a lit face, widest first; the component's clip keeps what lies inside it.
 void glowLayers(juce::Graphics& g, juce::Rectangle<float> face, juce::Colour colour,
                 std::initializer_list<std::pair<float, float>> growAndRadius)
@@ -53,20 +43,6 @@ void glowingText(juce::Graphics& g, const juce::String& text, juce::Rectangle<fl
     g.drawText(text, area.translated(0.f, 1.f), left, true);
     g.setColour(colour);
     g.drawText(text, area, left, true);
-}
-
-juce::Colour matrixSourceColour(int source)
-{
-    switch (source)
-    {
-        case 0: return col::dim;
-        case 1:
-        case 2: return col::neonLfo;
-        case 5: return col::neonVel;
-        case 6: return col::neonWheel;
-        case 7: return col::neonAt;
-        default: return col::trace2; // the envelopes, KEY, RANDOM, PITCH BEND
-    }
 }
 
 // One cell of a matrix row: a small screen with its text, optionally doubled by a faint glow copy.
@@ -108,7 +84,7 @@ void Chip::paint(juce::Graphics& g)
     }
     else
     {
-        g.setGradientFill(vertical(col::btnTop, f.getY(), col::btnBot, f.getBottom()));
+        g.setGradientFill(verticalGradient(col::btnTop, f.getY(), col::btnBot, f.getBottom()));
         g.fillRoundedRectangle(f, 4.f);
         g.setColour(black);
         g.drawRoundedRectangle(f, 4.f, 1.f);
@@ -152,7 +128,7 @@ void Wheel::paint(juce::Graphics& g)
 
     // The wheel: a cylinder lit from the front, dark at both ends.
     const auto body = slot.reduced(5.f, 9.f);
-    auto cylinder = vertical(juce::Colour(0xFF050505), 9.f, juce::Colour(0xFF050505), 9.f + body.getHeight());
+    auto cylinder = verticalGradient(juce::Colour(0xFF050505), 9.f, juce::Colour(0xFF050505), 9.f + body.getHeight());
     cylinder.addColour(0.22, juce::Colour(0xFF3A3734));
     cylinder.addColour(0.5, juce::Colour(0xFF55514B));
     cylinder.addColour(0.78, juce::Colour(0xFF3A3734));
@@ -371,7 +347,7 @@ void StepGrid::paint(juce::Graphics& g)
         g.fillRoundedRectangle(level.withWidth(s.vel * cellWidth), 3.f);
 
         const juce::Rectangle<float> lane(x, h - 32.f, cellWidth, 26.f);
-        g.setGradientFill(vertical(col::btnTop, h - 32.f, col::btnBot, h - 6.f));
+        g.setGradientFill(verticalGradient(col::btnTop, h - 32.f, col::btnBot, h - 6.f));
         g.fillRoundedRectangle(lane, 4.f);
         g.setColour(black);
         g.drawRoundedRectangle(lane, 4.f, 1.f);
@@ -424,8 +400,8 @@ void Keys::paintKeys(juce::Graphics& g) const
         const float x = static_cast<float>(k) * kw + 1.f;
         // The rounded top corners lie above the component, so only the front corners show.
         const juce::Rectangle<float> key(x, -6.f, kw - 2.f, h + 6.f);
-        g.setGradientFill(down ? vertical(juce::Colour(0xFFD8D2C4), 0.f, juce::Colour(0xFFE6E0D2), h)
-                               : vertical(juce::Colour(0xFFECE8DE), 0.f, juce::Colour(0xFFF4F1EA), 0.12f * h));
+        g.setGradientFill(down ? verticalGradient(juce::Colour(0xFFD8D2C4), 0.f, juce::Colour(0xFFE6E0D2), h)
+                               : verticalGradient(juce::Colour(0xFFECE8DE), 0.f, juce::Colour(0xFFF4F1EA), 0.12f * h));
         g.fillRoundedRectangle(key, 6.f);
 
         const float lip = down ? 7.f : 10.f; // a pressed key sinks
@@ -463,9 +439,9 @@ void Keys::paintKeys(juce::Graphics& g) const
 
         g.setColour(alpha8(black, 140));
         g.fillRoundedRectangle(juce::Rectangle<float>(bx + 2.f, 0.f, bw, bh), 5.f);
-        g.setGradientFill(horizontal(juce::Colour(0xFF1E1C1A), bx, juce::Colour(0xFF161412), bx + bw));
+        g.setGradientFill(horizontalGradient(juce::Colour(0xFF1E1C1A), bx, juce::Colour(0xFF161412), bx + bw));
         g.fillRoundedRectangle(juce::Rectangle<float>(bx, -4.f, bw, bh), 5.f);
-        g.setGradientFill(horizontal(juce::Colour(0xFF3A3734), bx + 0.5f * bw, juce::Colour(0x003A3734), bx + bw));
+        g.setGradientFill(horizontalGradient(juce::Colour(0xFF3A3734), bx + 0.5f * bw, juce::Colour(0x003A3734), bx + bw));
         g.fillRect(juce::Rectangle<float>(bx + 0.2f * bw, -4.f, 0.5f * bw, bh - 12.f));
         const float front = down ? 8.f : 12.f;
         g.setColour(juce::Colour(down ? 0xFF3A2A20 : 0xFF26231F));
@@ -477,7 +453,7 @@ void Keys::paintKeys(juce::Graphics& g) const
         }
     }
 
-    g.setGradientFill(vertical(alpha8(black, 191), 0.f, juce::Colours::transparentBlack, 10.f));
+    g.setGradientFill(verticalGradient(alpha8(black, 191), 0.f, juce::Colours::transparentBlack, 10.f));
     g.fillRect(juce::Rectangle<float>(0.f, 0.f, w, 10.f));
 }
 

@@ -3,6 +3,7 @@
 // seconds while the processor plays on an audio thread. The figure is the message thread's CPU
 // time over those seconds, as a share of one core. And the memory one open editor adds, by the
 // window's width.
+#include "MemoryInUse.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/PlayingThread.h"
@@ -11,12 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <ctime>
-#include <fstream>
 #include <memory>
 
 namespace juce
@@ -28,6 +25,9 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace
 {
+using editor_bench::heapBytes;
+using editor_bench::residentBytes;
+
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 constexpr int runMs = 10000;
@@ -116,21 +116,6 @@ BENCHMARK(messageThreadCost)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-
-// In use on the heap, large blocks (which malloc maps on their own) included.
-double heapBytes()
-{
-    const auto info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
-double residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
 
 // The memory one open, painted editor adds to a prepared processor at a window width, its look's
 // caches included (no other editor is open).

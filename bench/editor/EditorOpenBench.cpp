@@ -1,6 +1,7 @@
 // What opening the editor costs: from createEditor to its first frame painted into the window,
 // with the look's caches empty (the first editor) and shared (a second editor on the same
 // processor), and the memory an open editor holds.
+#include "MemoryInUse.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -8,14 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <memory>
 
 namespace
 {
+using editor_bench::heapBytes;
+using editor_bench::residentBytes;
+
 std::unique_ptr<orx::OrnivaProcessor> preparedProcessor()
 {
     auto proc = std::make_unique<orx::OrnivaProcessor>();
@@ -37,21 +37,6 @@ std::unique_ptr<juce::AudioProcessorEditor> openAndPaint(orx::OrnivaProcessor& p
 // The image cache keeps decoded images for a while after their last user: drop them so that a
 // cold open decodes its textures again, as the first editor of a session does.
 void forgetCachedImages() { juce::ImageCache::releaseUnusedImages(); }
-
-// In use on the heap, large blocks (which malloc maps on their own) included.
-double heapBytes()
-{
-    const auto info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
-double residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
 
 void openEditorCold(benchmark::State& state)
 {
