@@ -60,6 +60,24 @@ juce::Image window(orx::OrnivaEditor& editor, juce::Colour background)
     return image;
 }
 
+// The window painted with a shortcut switched off (drawn), then on: the first paint with it
+// makes what it keeps, the second copies that.
+struct BothWays
+{
+    juce::Image drawn, made, copied;
+};
+
+BothWays paintBothWays(orx::OrnivaEditor& editor, bool& shortcutOn)
+{
+    BothWays paints;
+    shortcutOn = false;
+    paints.drawn = window(editor, juce::Colours::black);
+    shortcutOn = true;
+    paints.made = window(editor, juce::Colours::black);
+    paints.copied = window(editor, juce::Colours::black);
+    return paints;
+}
+
 // The panel's height at a window width, and one row more, so that a strip below the panel is
 // the window's own to fill.
 int heightFor(int width) { return width * orx::L::designHeight / orx::L::designWidth + 1; }
@@ -125,17 +143,12 @@ TEST(PaintShortcut, KeptScopeLayersMatchDrawnOnes)
     {
         SCOPED_TRACE(w);
         h.editor->setSize(w, heightFor(w));
-        keep = false;
-        const auto drawn = window(*h.editor, juce::Colours::black);
-        keep = true;
-        const auto made = window(*h.editor, juce::Colours::black);
-        const auto copied = window(*h.editor, juce::Colours::black);
-        const auto apart = gaps(drawn, made, 2);
+        const auto paints = paintBothWays(*h.editor, keep);
+        const auto apart = gaps(paints.drawn, paints.made, 2);
         EXPECT_LE(apart.largest, 3);
         EXPECT_LE(apart.beyondStep, 20) << "three steps apart only here and there";
-        EXPECT_EQ(largestDifference(made, copied), 0);
+        EXPECT_EQ(largestDifference(paints.made, paints.copied), 0);
     }
-    keep = true;
 }
 
 // The keyboard kept as a picture against it drawn on every paint, with keys lit so that the
@@ -157,16 +170,11 @@ TEST(PaintShortcut, KeptKeysMatchDrawnOnes)
     {
         SCOPED_TRACE(w);
         h.editor->setSize(w, heightFor(w));
-        keep = false;
-        const auto drawn = window(*h.editor, juce::Colours::black);
-        keep = true;
-        const auto made = window(*h.editor, juce::Colours::black);
-        const auto copied = window(*h.editor, juce::Colours::black);
-        const auto apart = gaps(drawn, made, 2);
+        const auto paints = paintBothWays(*h.editor, keep);
+        const auto apart = gaps(paints.drawn, paints.made, 2);
         EXPECT_LE(apart.largest, 32);
         EXPECT_LE(apart.beyondStep, 48) << "more than two steps apart only at single corner pixels";
-        EXPECT_EQ(largestDifference(made, copied), 0);
+        EXPECT_EQ(largestDifference(paints.made, paints.copied), 0);
     }
-    keep = true;
 }
 
