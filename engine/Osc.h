@@ -60,12 +60,23 @@ struct Osc
         return tick(inc, oscWave(shape, pw), wrapped, frac, syncFrac);
     }
 
+    // Moves the phase and the write counter as `count` free-running ticks would, leaving the rings
+    // as they are: for an oscillator nobody hears, whose rings are made good again before it is.
+    void skipTicks(float inc, int32_t count) noexcept
+    {
+        inc = bounded(inc, minInc, maxInc);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const float t = phase + inc;
+            phase = t >= 1.f ? t - 1.f : t;
+        }
+        index += static_cast<uint32_t>(count);
+    }
+
     // The same for a wave worked out ahead by oscWave. Samples without a jump stay inline; the
     // jumps' corrections are rare and run out of line.
     float tick(float inc, const OscWave& wave, bool& wrapped, float& frac, float syncFrac) noexcept
     {
-        constexpr float minInc = 1.0e-6f;
-        constexpr float maxInc = 0.45f;
         constexpr uint32_t outputDelay = 16;
         // Bounded so that a NaN lands on the lower end and can never reach the phase.
         inc = bounded(inc, minInc, maxInc);
@@ -95,6 +106,9 @@ struct Osc
     }
 
 private:
+    static constexpr float minInc = 1.0e-6f;
+    static constexpr float maxInc = 0.45f;
+
     // Hard restart: the only jump corrected in this sample is the one from the phase at the
     // restart instant back to 0.
     void restart(float inc, const OscWave& wave, float syncFrac) noexcept;

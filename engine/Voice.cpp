@@ -179,15 +179,8 @@ void Voice::settleOsc2(const VoiceBlock& b, int32_t length) noexcept
 {
     if (b.osc2Dormant)
     {
-        // The phase moves as Osc::tick moves it; the rings keep what they hold.
-        const float inc = bounded(b.inc2, 1.0e-6f, 0.45f);
-        dormantOsc2 = { true, osc2.phase, osc2.index, inc, b.wave2, length };
-        for (int32_t i = 0; i < length; ++i)
-        {
-            const float t = osc2.phase + inc;
-            osc2.phase = t >= 1.f ? t - 1.f : t;
-        }
-        osc2.index += static_cast<uint32_t>(length);
+        dormantOsc2 = { true, osc2.phase, osc2.index, b.inc2, b.wave2, length };
+        osc2.skipTicks(b.inc2, length);
         return;
     }
     if (! dormantOsc2.held)
