@@ -51,6 +51,8 @@ constexpr int titleBarHeight = 26;
 constexpr auto menuTimeout = 5s;
 // A menu takes no release in its first 250 ms (so the press that opened it does not choose).
 constexpr auto menuSettleTime = 300ms;
+// Longer than two ticks of the menus' own 20 Hz mouse polling.
+constexpr auto menuPointTime = 150ms;
 
 juce::File screenshotFile;
 Display* display = nullptr;
@@ -202,10 +204,17 @@ bool waitUntilShown(const WindowArea& window)
     return false;
 }
 
-// The popup menus on the screen, the oldest first: the toolkit names their windows "menu".
-std::vector<WindowArea> menuWindows()
+// A popup menu window on the screen.
+struct MenuOnScreen
 {
-    std::vector<WindowArea> menus;
+    Window window = 0;
+    WindowArea area;
+};
+
+// The popup menus shown on the screen: the toolkit names their windows "menu".
+std::vector<MenuOnScreen> menuWindows()
+{
+    std::vector<MenuOnScreen> menus;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -220,13 +229,32 @@ std::vector<WindowArea> menuWindows()
             const std::string title(reinterpret_cast<const char*>(name.value), name.nitems);
             if (title == "menu" && XGetWindowAttributes(display, children[i], &attributes) != 0
                 && attributes.map_state == IsViewable)
-                menus.push_back(windowArea(display, children[i]));
+                menus.push_back({ children[i], windowArea(display, children[i]) });
             XFree(name.value);
         }
     }
     if (children != nullptr)
         XFree(children);
     return menus;
+}
+
+// The menu that is not the one given: the submenu beside an open menu. Which window lies on top
+// is not a sign of which opened last (nothing stacks the windows on this bare screen).
+WindowArea otherMenu(const std::vector<MenuOnScreen>& menus, Window known)
+{
+    for (const auto& menu : menus)
+        if (menu.window != known)
+            return menu.area;
+    return {};
+}
+
+std::string describeMenus()
+{
+    std::string text;
+    for (const auto& menu : menuWindows())
+        text += " [" + std::to_string(menu.area.x) + "," + std::to_string(menu.area.y) + " "
+                + std::to_string(menu.area.width) + "x" + std::to_string(menu.area.height) + "]";
+    return text.empty() ? " none" : text;
 }
 
 // Waits until this many menus are open; then, if any are, lets the newest settle so that it
@@ -244,6 +272,16 @@ bool waitForMenus(size_t count)
         std::this_thread::sleep_for(20ms);
     }
     return false;
+}
+
+// Chooses the menu item at p as a user does: points at it, lets the menu light it, then clicks.
+// A press and release that arrive together with the move leave a busy app no moment to light the
+// item first.
+void chooseMenuItem(juce::Point<int> p)
+{
+    moveTo(p);
+    std::this_thread::sleep_for(menuPointTime);
+    xdotool({ "click", "1" });
 }
 
 // Item rows of the toolkit's popup menus, in screen pixels at the menu's scale.
@@ -329,11 +367,12 @@ void playSession(const PanelOnScreen& screen, const Targets& t, const Sound& sou
     click(screen.at(t.browse));
     if (!expect(waitForMenus(1), "BROWSE opens its menu"))
         return;
-    moveTo(rows.item(menuWindows()[0], categoryIndex(soundCategory)));
+    const auto browseMenu = menuWindows()[0];
+    moveTo(rows.item(browseMenu.area, categoryIndex(soundCategory)));
     if (!expect(waitForMenus(2), std::string("the ") + soundCategory + " submenu opens"))
         return;
-    click(rows.item(menuWindows()[1], soundInCategory));
-    expect(waitForMenus(0), "choosing a sound closes the menus");
+    chooseMenuItem(rows.item(otherMenu(menuWindows(), browseMenu.window), soundInCategory));
+    expect(waitForMenus(0), "choosing a sound closes the menus (open:" + describeMenus() + ")");
 
     // CUTOFF: up when it has room to go up, else down.
     const float direction = sound.cutoffNormalised < 0.5f ? -1.f : 1.f; // screen y grows downwards
@@ -353,8 +392,8 @@ void playSession(const PanelOnScreen& screen, const Targets& t, const Sound& sou
     click(screen.at(t.reso), 3);
     if (!expect(waitForMenus(1), "a right click on RESO opens its knob menu"))
         return;
-    click(rows.at(menuWindows()[0], 2 * rows.itemHeight + rows.separatorHeight, rows.itemHeight));
-    expect(waitForMenus(0), "choosing from the knob menu closes it");
+    chooseMenuItem(rows.at(menuWindows()[0].area, 2 * rows.itemHeight + rows.separatorHeight, rows.itemHeight));
+    expect(waitForMenus(0), "choosing from the knob menu closes it (open:" + describeMenus() + ")");
 }
 
 // Everything of the sound the session left, as the app saved it.
