@@ -37,11 +37,13 @@ Display::Display(OrnivaProcessor& proc) : processor(proc), clockMs([] { return j
 
 Display::~Display() = default;
 
+void Display::repaintGlass() { repaint(getLocalBounds().reduced(glassInset)); }
+
 void Display::paint(juce::Graphics& g)
 {
     const auto geo = scope::geometry(getWidth(), getHeight());
     const auto paintScreen = [&](juce::Graphics& lg) {
-        screen(lg, getLocalBounds().toFloat(), 4.f);
+        screen(lg, getLocalBounds().toFloat(), static_cast<float>(glassInset));
         lg.setColour(col::grid);
         for (const auto& line : scope::gridLines(geo))
             lg.fillRect(line);
@@ -49,7 +51,7 @@ void Display::paint(juce::Graphics& g)
     if (!keepStillLayers || level <= 0.f)
     {
         // Without activity the scope repaints only when what it shows changed: drawn directly.
-        screen(g, getLocalBounds().toFloat(), 4.f);
+        screen(g, getLocalBounds().toFloat(), static_cast<float>(glassInset));
         paintHeader(g, geo);
         g.setColour(col::grid);
         for (const auto& line : scope::gridLines(geo))
@@ -59,7 +61,7 @@ void Display::paint(juce::Graphics& g)
         paintPreview(g, geo);
         paintResponse(g, geo);
         paintFooter(g, geo);
-        glare(g, getLocalBounds().toFloat().reduced(4.f));
+        glare(g, getLocalBounds().toFloat().reduced(static_cast<float>(glassInset)));
         return;
     }
 
@@ -82,7 +84,8 @@ void Display::paint(juce::Graphics& g)
     paintResponse(g, geo);
     paintFooter(g, geo);
     // One gradient fill laid over the rest: kept, it gives the same pixels.
-    glareLayer.draw(g, area.reduced(4.f), [&](juce::Graphics& lg) { glare(lg, area.reduced(4.f)); });
+    const auto glass = area.reduced(static_cast<float>(glassInset));
+    glareLayer.draw(g, glass, [&](juce::Graphics& lg) { glare(lg, glass); });
 }
 
 void Display::paintHeader(juce::Graphics& g, const scope::Geometry& geo) const

@@ -35,6 +35,10 @@ public:
 
     void paint(juce::Graphics& g) override;
 
+    // Repaints the glass, where everything the scope shows moves; the bezel around it never
+    // changes.
+    void repaintGlass();
+
     OrnivaProcessor& processor;
     kyv::Patch patch;
     float cutoff = 1000.f;
@@ -53,6 +57,8 @@ public:
     static inline bool keepStillLayers = true;
 
 private:
+    static constexpr int glassInset = 4; // the bezel's width around the glass
+
     void paintHeader(juce::Graphics& g, const scope::Geometry& geo) const;
     void paintActivity(juce::Graphics& g, const scope::Geometry& geo) const;
     void paintPreview(juce::Graphics& g, const scope::Geometry& geo) const;

@@ -4,7 +4,9 @@
 #include "editor/Palette.h"
 #include "editor/Textures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace orx
 {
@@ -207,19 +209,103 @@ void DeviceLayer::draw(juce::Graphics& g, juce::Rectangle<float> area,
     // The transform moves by whole pixels from paint to paint (the area being repainted); float
     // rounding may leave a trace of that far below what the resampler resolves (1/256 pixel).
     constexpr float sameOffset = 1e-3f;
-    const bool current = image.isValid() && local.mat00 == madeFor.mat00
-                         && std::abs(local.getTranslationX() - madeFor.getTranslationX()) < sameOffset
-                         && std::abs(local.getTranslationY() - madeFor.getTranslationY()) < sameOffset
-                         && image.getBounds() == pixels.withZeroOrigin();
-    if (!current)
+    const auto madeFor = [&](const Picture& p) {
+        return local.mat00 == p.madeFor.mat00 && std::abs(local.getTranslationX() - p.madeFor.getTranslationX()) < sameOffset
+               && std::abs(local.getTranslationY() - p.madeFor.getTranslationY()) < sameOffset
+               && p.size == pixels.withZeroOrigin();
+    };
+    auto picture = std::find_if(pictures.begin(), pictures.end(), madeFor);
+    if (picture == pictures.end())
     {
-        image = juce::Image(juce::Image::ARGB, juce::jmax(pixels.getWidth(), 1), juce::jmax(pixels.getHeight(), 1), true);
-        madeFor = local;
+        if (pictures.size() == maxPictures)
+            pictures.erase(pictures.begin());
+        pictures.push_back(make(pixels.withZeroOrigin(), local, paint));
+        picture = std::prev(pictures.end());
+    }
+    for (const auto& piece : picture->pieces)
+        copyOntoDeviceGrid(g, piece.pixels, *toDevice, whole + piece.at.toFloat());
+}
+
+DeviceLayer::Picture DeviceLayer::make(juce::Rectangle<int> size, const juce::AffineTransform& local,
+                                       const std::function<void(juce::Graphics&)>& paint)
+{
+    juce::Image image(juce::Image::ARGB, juce::jmax(size.getWidth(), 1), juce::jmax(size.getHeight(), 1), true);
+    {
         juce::Graphics layer(image);
         layer.addTransform(local);
         paint(layer);
     }
-    copyOntoDeviceGrid(g, image, *toDevice, whole);
+    Picture picture { local, size, {} };
+    for (const auto& part : visibleParts(image))
+    {
+        auto pixels = image.getClippedImage(part.area);
+        picture.pieces.push_back(
+            { part.area.getPosition(), part.opaque ? pixels.convertedToFormat(juce::Image::RGB) : pixels });
+    }
+    return picture;
+}
+
+std::vector<DeviceLayer::Part> DeviceLayer::visibleParts(const juce::Image& picture)
+{
+    // Small enough to follow a wave's glow or a glare's edge, large enough that each copy's own
+    // cost stays small against its pixels'.
+    constexpr int bandRows = 24, cellColumns = 48;
+    // Two side by side parts are joined while their joint bounds hold at most a quarter more
+    // pixels than they do.
+    constexpr int joinSlack = 4;
+    const auto size = [](juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
+
+    jassert(picture.getFormat() == juce::Image::ARGB);
+    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
+    const auto alphaAt = [&pixels](int x, int y) {
+        return reinterpret_cast<const juce::PixelARGB*>(pixels.getLinePointer(y))[x].getAlpha();
+    };
+
+    std::vector<Part> found;
+    for (int top = 0; top < picture.getHeight(); top += bandRows)
+    {
+        const int bottom = juce::jmin(top + bandRows, picture.getHeight());
+        std::optional<Part> open;
+        for (int left = 0; left < picture.getWidth(); left += cellColumns)
+        {
+            const int right = juce::jmin(left + cellColumns, picture.getWidth());
+            int x0 = right, x1 = left, y0 = bottom, y1 = top;
+            bool opaque = true;
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x)
+                {
+                    const auto alpha = alphaAt(x, y);
+                    opaque = opaque && alpha == 255;
+                    if (alpha != 0)
+                    {
+                        x0 = juce::jmin(x0, x);
+                        x1 = juce::jmax(x1, x + 1);
+                        y0 = juce::jmin(y0, y);
+                        y1 = juce::jmax(y1, y + 1);
+                    }
+                }
+            if (x0 >= x1)
+                continue;
+            const Part cell { { x0, y0, x1 - x0, y1 - y0 }, opaque };
+            if (!open.has_value())
+            {
+                open = cell;
+                continue;
+            }
+            const auto joined = open->area.getUnion(cell.area);
+            if (open->opaque == cell.opaque
+                && joinSlack * size(joined) <= (joinSlack + 1) * (size(open->area) + size(cell.area)))
+                open->area = joined;
+            else
+            {
+                found.push_back(*open);
+                open = cell;
+            }
+        }
+        if (open.has_value())
+            found.push_back(*open);
+    }
+    return found;
 }
 
 } // namespace orx

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The shared painting functions of the panel's surface: display windows, glass glare, glowing
 // strokes, raised button faces and the module plates with their headers.
@@ -50,11 +51,47 @@ class DeviceLayer
 {
 public:
     void draw(juce::Graphics& g, juce::Rectangle<float> area, const std::function<void(juce::Graphics&)>& paint);
-    void outdate() { image = {}; }
+    void outdate() { pictures.clear(); }
+
+    // A part of a picture, and whether every pixel in it is opaque.
+    struct Part
+    {
+        juce::Rectangle<int> area;
+        bool opaque = false;
+
+        bool operator==(const Part&) const = default;
+    };
+
+    // The parts of a picture to copy so that every pixel with any alpha is copied once and few
+    // fully transparent ones are (copying those changes nothing): within bands of rows, the
+    // bounds of what each column cell holds, side by side cells joined where that adds little
+    // and both are opaque or both not. They never overlap.
+    static std::vector<Part> visibleParts(const juce::Image& picture);
 
 private:
-    juce::Image image;
-    juce::AffineTransform madeFor; // the transform less whole pixels it was painted with
+    // An opaque part is kept without alpha: copied, it replaces the pixels under it as its
+    // blend would, without the blend's arithmetic.
+    struct Piece
+    {
+        juce::Point<int> at;
+        juce::Image pixels;
+    };
+
+    // The picture painted for one transform less whole pixels, as the pieces to copy.
+    struct Picture
+    {
+        juce::AffineTransform madeFor;
+        juce::Rectangle<int> size;
+        std::vector<Piece> pieces;
+    };
+
+    static Picture make(juce::Rectangle<int> size, const juce::AffineTransform& local,
+                        const std::function<void(juce::Graphics&)>& paint);
+
+    // Where the area being repainted starts decides whether a picture starts a pixel further
+    // left or up (see draw): one picture for each of those four, at most.
+    static constexpr std::size_t maxPictures = 4;
+    std::vector<Picture> pictures;
 };
 
 } // namespace orx

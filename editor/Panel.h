@@ -199,6 +199,8 @@ public:
     // Where a module's highlight tag stands: ending 14 units inside the module's right edge,
     // as wide as its text ("◉ " and the source name) plus 18.
     static juce::Rectangle<float> highlightTag(juce::Rectangle<int> moduleArea, const juce::String& source);
+    // Whether a module's highlight draws anything in an area of the panel.
+    static bool highlightReaches(const ModuleInfo& m, juce::Rectangle<int> area);
 
     // ---- members, in construction order ---------------------------------------------------------
     OrnivaProcessor& proc;

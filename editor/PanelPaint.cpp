@@ -210,12 +210,23 @@ void Panel::paint(juce::Graphics& g)
         paintHighlights(g);
 }
 
+// A highlight's rings reach from 16 outside its module to 8 inside its edge (their rounded
+// corners keep clear of a rectangle 10 inside it), its tag's rings 6 around the tag.
+bool Panel::highlightReaches(const ModuleInfo& m, juce::Rectangle<int> area)
+{
+    if (!area.intersects(m.area.expanded(16)))
+        return false;
+    const bool insideRings = m.area.reduced(10).contains(area);
+    const bool clearOfTag = !area.toFloat().intersects(highlightTag(m.area, m.neonSource).expanded(6.f));
+    return !(insideRings && clearOfTag);
+}
+
 void Panel::paintHighlights(juce::Graphics& g)
 {
-    // A highlight's glow reaches 16 beyond its module; one whose reach is outside the area being
-    // painted would draw nothing there.
+    // A knob repainting inside a module would make its highlight build all its rings for nothing.
+    const auto painted = g.getClipBounds();
     for (const auto& m : modules)
-        if (m.neon.getAlpha() != 0 && g.clipRegionIntersects(m.area.expanded(16)))
+        if (m.neon.getAlpha() != 0 && highlightReaches(m, painted))
             highlight(g, m);
 }
 

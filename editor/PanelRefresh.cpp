@@ -440,7 +440,7 @@ void Panel::feedScope()
         display.patch = p;
         display.cutoff = std::min(eff, 20000.f);
         display.voices = voices;
-        display.repaint();
+        display.repaintGlass();
     }
 }
 

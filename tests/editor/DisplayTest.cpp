@@ -100,6 +100,52 @@ TEST_F(DisplayTest, AnyShownSettingChangesThePicture)
     }
 }
 
+// The refresh repaints only the glass: whatever the scope shows, moving or set, leaves every
+// pixel around the glass as it was, at whole and fractional scales.
+TEST_F(DisplayTest, EverythingThatChangesStaysOnTheGlass)
+{
+    struct State
+    {
+        const char* what;
+        std::function<void()> set;
+    };
+    const State states[] = {
+        { "still", [] {} },
+        { "active", [this] { makeActive(); } },
+        { "later", [this] { nowMs += 333.0; } },
+        { "another sound",
+          [this] {
+              display.patch.o1mode = 2;
+              display.patch.ftype = 4;
+              display.cutoff = 250.f;
+              display.voices = 16;
+              display.badges.add({ "REVERSE", juce::Colour(0xFFFF7AD9) });
+          } },
+        { "fading", [this] { display.level = 0.01f; } },
+        { "silent", [this] { display.level = 0.f; } },
+    };
+    for (const float scale : { 0.5f, 0.77f, 1.f, 1.25f, 1.5f })
+    {
+        SCOPED_TRACE(scale);
+        display.level = 0.f;
+        display.badges.clearQuick();
+        const auto glass = juce::Rectangle<float>(4.f, 4.f, 332.f, 214.f)
+                               .transformedBy(juce::AffineTransform::scale(scale))
+                               .getSmallestIntegerContainer();
+        const auto first = display.createComponentSnapshot(display.getLocalBounds(), true, scale);
+        for (const auto& state : states)
+        {
+            SCOPED_TRACE(state.what);
+            state.set();
+            const auto now = display.createComponentSnapshot(display.getLocalBounds(), true, scale);
+            for (int y = 0; y < now.getHeight(); ++y)
+                for (int x = 0; x < now.getWidth(); ++x)
+                    if (!glass.contains(x, y))
+                        ASSERT_EQ(now.getPixelAt(x, y), first.getPixelAt(x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(DisplayTest, TinyScopesPaintWithoutFailing)
 {
     makeActive();

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -155,6 +157,135 @@ TEST_F(DrawingTest, ModuleTitleLongerThanItsSpaceStaysInsideIt)
     const auto title = boundsOfNear(image, image.getBounds(), orx::col::label, 40);
     EXPECT_LE(title.getRight(), 31 + 300);
     EXPECT_GT(title.getRight(), 31 + 280); // the space is used up to the ellipsis
+}
+
+// What a kept layer holds, as pictures its parts are taken from: nothing, all opaque, a glowing
+// wave across a mostly empty picture, a glare fading out towards a corner, a lone pixel, and sizes
+// that leave the last band and cell short.
+struct LayerPicture
+{
+    const char* what;
+    int w, h;
+    std::function<void(juce::Graphics&)> paint;
+};
+
+const LayerPicture layerPictures[] = {
+    { "empty", 120, 80, [](juce::Graphics&) {} },
+    { "opaque", 121, 79, [](juce::Graphics& g) { g.fillAll(juce::Colours::darkgreen); } },
+    { "wave", 333, 215,
+      [](juce::Graphics& g) {
+          juce::Path wave;
+          wave.startNewSubPath(10.f, 107.f);
+          for (int i = 1; i <= 120; ++i)
+              wave.lineTo(10.f + 313.f * static_cast<float>(i) / 120.f,
+                          107.f + 60.f * std::sin(static_cast<float>(i) * 0.1f));
+          orx::drawGlow(g, wave, orx::col::trace, 2.f, 0.6f);
+      } },
+    { "glare", 332, 214, [](juce::Graphics& g) { orx::glare(g, { 0.f, 0.f, 332.f, 214.f }); } },
+    { "screen", 341, 223, [](juce::Graphics& g) { orx::screen(g, { 0.5f, 0.5f, 340.f, 222.f }, 4.f); } },
+    { "one pixel", 97, 50, [](juce::Graphics& g) { g.setColour(juce::Colours::white); g.fillRect(61, 33, 1, 1); } },
+};
+
+TEST_F(DrawingTest, LayerPartsCopyEveryPixelThatShowsOnceAndTheyAreOpaqueOnlyWhereItIs)
+{
+    for (const auto& c : layerPictures)
+    {
+        SCOPED_TRACE(c.what);
+        juce::Image image(juce::Image::ARGB, c.w, c.h, true);
+        {
+            juce::Graphics g(image);
+            c.paint(g);
+        }
+        std::vector<int> copies(static_cast<std::size_t>(c.w * c.h), 0);
+        int copied = 0, showing = 0;
+        for (const auto& part : orx::DeviceLayer::visibleParts(image))
+        {
+            ASSERT_TRUE(image.getBounds().contains(part.area));
+            for (int y = part.area.getY(); y < part.area.getBottom(); ++y)
+                for (int x = part.area.getX(); x < part.area.getRight(); ++x)
+                {
+                    ++copies[static_cast<std::size_t>(y * c.w + x)];
+                    ++copied;
+                    if (part.opaque)
+                        ASSERT_EQ(image.getPixelAt(x, y).getAlpha(), 255) << x << "," << y;
+                }
+        }
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+            {
+                const int n = copies[static_cast<std::size_t>(y * c.w + x)];
+                ASSERT_LE(n, 1) << "parts overlap at " << x << "," << y;
+                if (image.getPixelAt(x, y).getAlpha() != 0)
+                {
+                    ++showing;
+                    ASSERT_EQ(n, 1) << "left out at " << x << "," << y;
+                }
+            }
+        // Where most of the picture is empty, most of it is not copied.
+        if (showing * 3 < c.w * c.h)
+            EXPECT_LT(copied * 2, c.w * c.h);
+    }
+}
+
+// A kept layer drawn where the area being repainted starts on odd and even device pixels, at
+// whole and fractional scales. Over nothing, a picture copied where it was painted gives the same
+// pixels as painting directly (over other pixels, one flattened first rounds its translucent
+// edges differently: the window's own comparison bounds that). Copied two pixels on, a step at
+// most: the renderer is not exact under whole-pixel moves (the keyboard's comparison explains).
+// Painted once for each of the four ways its start can fall, then only copied.
+TEST_F(DrawingTest, KeptLayerMatchesItsDirectPaintAndIsPaintedOnceForEachStart)
+{
+    const auto channelGap = [](juce::Colour p, juce::Colour q) {
+        return std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                          std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha()) });
+    };
+    for (const float scale : { 1.f, 0.77f, 1.5f })
+    {
+        SCOPED_TRACE(scale);
+        orx::DeviceLayer layer;
+        int paints = 0;
+        const juce::Rectangle<float> area(3.f, 5.f, 90.f, 60.f);
+        const auto content = [&](juce::Graphics& g) {
+            ++paints;
+            orx::screen(g, area, 4.f);
+            orx::glare(g, area.reduced(4.f));
+        };
+        const auto target = [&](juce::Point<int> origin, bool kept) {
+            juce::Image image(juce::Image::ARGB, 160, 120, true);
+            juce::Graphics g(image);
+            g.setOrigin(origin);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            if (kept)
+                layer.draw(g, area.expanded(2.f), content); // the lit edge reaches below the area
+            else
+                content(g);
+            return image;
+        };
+        struct Start
+        {
+            juce::Point<int> origin;
+            int tolerance;
+        };
+        const Start starts[] = { { { 0, 0 }, 0 }, { { 1, 0 }, 0 }, { { 0, 1 }, 0 },
+                                 { { 1, 1 }, 0 }, { { 2, 0 }, 1 }, { { 11, 7 }, 1 } };
+        for (const auto& start : starts)
+        {
+            const auto direct = target(start.origin, false);
+            const auto kept = target(start.origin, true);
+            for (int y = 0; y < direct.getHeight(); ++y)
+                for (int x = 0; x < direct.getWidth(); ++x)
+                    ASSERT_LE(channelGap(kept.getPixelAt(x, y), direct.getPixelAt(x, y)), start.tolerance)
+                        << start.origin.toString() << " at " << x << "," << y;
+        }
+        const int paintsOnce = paints;
+        EXPECT_EQ(paintsOnce, 6 + 4) << "each direct paint, and one picture for each start";
+        for (const auto& start : starts)
+            target(start.origin, true);
+        EXPECT_EQ(paints, paintsOnce);
+        layer.outdate();
+        target({ 0, 0 }, true);
+        EXPECT_EQ(paints, paintsOnce + 1);
+    }
 }
 
 } // namespace

@@ -284,4 +284,54 @@ TEST_F(PanelHighlight, NoneForATransparentNeonOrWhileAdvancedShows)
     EXPECT_FALSE(changed(plain, panelPicture(h.panel())).isEmpty());
 }
 
+// A knob repainting inside a lit module skips its highlight only where the highlight draws
+// nothing: its rings (16 outside the module to 8 inside) and its tag's rings hold every pixel it
+// changes, at whole and fractional scales.
+TEST_F(PanelHighlight, ReachesOnlyItsRingsAndItsTag)
+{
+    auto& m = testModule();
+    m.neon = orx::col::neonLfo;
+    m.neonSource = "LFO";
+    const auto a = m.area;
+    const auto tag = orx::Panel::highlightTag(a, "LFO").toNearestInt();
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> area;
+        bool reaches;
+    };
+    const Case cases[] = {
+        { "the middle, clear of the tag", { a.getX() + 40, a.getY() + 60, 80, 80 }, false },
+        { "ten inside every edge, below the tag", a.reduced(10).withTrimmedTop(40), false },
+        { "nine inside the left edge", a.reduced(10).withTrimmedTop(40).withTrimmedLeft(-1), true },
+        { "over the tag", tag.reduced(4), true },
+        { "beside the tag", tag.translated(-tag.getWidth() - 7, 2), false },
+        { "the whole module", a, true },
+        { "15 beyond the right edge", { a.getRight() + 15, a.getY(), 20, 20 }, true },
+        { "16 beyond the right edge", { a.getRight() + 16, a.getY(), 20, 20 }, false },
+        { "far away", { 0, 900, 50, 50 }, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(orx::Panel::highlightReaches(m, c.area), c.reaches) << c.what;
+
+    for (const float scale : { 0.5f, 1.f, 1.5f })
+    {
+        SCOPED_TRACE(scale);
+        m.neon = juce::Colours::transparentBlack;
+        const auto plain = panelPicture(h.panel(), scale);
+        m.neon = orx::col::neonLfo;
+        const auto lit = panelPicture(h.panel(), scale);
+        for (int y = 0; y < lit.getHeight(); ++y)
+            for (int x = 0; x < lit.getWidth(); ++x)
+                if (lit.getPixelAt(x, y) != plain.getPixelAt(x, y))
+                {
+                    // The design units the pixel covers.
+                    const auto covered = juce::Rectangle<float>(static_cast<float>(x), static_cast<float>(y), 1.f, 1.f)
+                                             .transformedBy(juce::AffineTransform::scale(1.f / scale))
+                                             .getSmallestIntegerContainer();
+                    ASSERT_TRUE(orx::Panel::highlightReaches(m, covered)) << x << "," << y;
+                }
+    }
+}
+
 } // namespace
