@@ -199,8 +199,8 @@ public:
     // Where a module's highlight tag stands: ending 14 units inside the module's right edge,
     // as wide as its text ("◉ " and the source name) plus 18.
     static juce::Rectangle<float> highlightTag(juce::Rectangle<int> moduleArea, const juce::String& source);
-    // Whether a module's highlight draws anything in an area of the panel.
-    static bool highlightReaches(const ModuleInfo& m, juce::Rectangle<int> area);
+    // Where a module's highlight draws: four strips along the module's edge, and around its tag.
+    static std::array<juce::Rectangle<int>, 5> highlightReach(const ModuleInfo& m);
 
     // ---- members, in construction order ---------------------------------------------------------
     OrnivaProcessor& proc;

@@ -7,6 +7,7 @@
 #include "editor/Textures.h"
 #include "editor/UiText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orx
@@ -212,22 +213,28 @@ void Panel::paint(juce::Graphics& g)
 
 // A highlight's rings reach from 16 outside its module to 8 inside its edge (their rounded
 // corners keep clear of a rectangle 10 inside it), its tag's rings 6 around the tag.
-bool Panel::highlightReaches(const ModuleInfo& m, juce::Rectangle<int> area)
+std::array<juce::Rectangle<int>, 5> Panel::highlightReach(const ModuleInfo& m)
 {
-    if (!area.intersects(m.area.expanded(16)))
-        return false;
-    const bool insideRings = m.area.reduced(10).contains(area);
-    const bool clearOfTag = !area.toFloat().intersects(highlightTag(m.area, m.neonSource).expanded(6.f));
-    return !(insideRings && clearOfTag);
+    const auto outer = m.area.expanded(16);
+    const auto inner = m.area.reduced(10);
+    return { outer.withBottom(inner.getY()),
+             outer.withTop(inner.getBottom()),
+             juce::Rectangle<int>::leftTopRightBottom(outer.getX(), inner.getY(), inner.getX(), inner.getBottom()),
+             juce::Rectangle<int>::leftTopRightBottom(inner.getRight(), inner.getY(), outer.getRight(), inner.getBottom()),
+             highlightTag(m.area, m.neonSource).expanded(6.f).getSmallestIntegerContainer() };
 }
 
 void Panel::paintHighlights(juce::Graphics& g)
 {
-    // A knob repainting inside a module would make its highlight build all its rings for nothing.
-    const auto painted = g.getClipBounds();
+    // A knob repainting inside a lit module would make its highlight build all its rings for
+    // nothing.
     for (const auto& m : modules)
-        if (m.neon.getAlpha() != 0 && highlightReaches(m, painted))
+    {
+        const auto reach = highlightReach(m);
+        if (m.neon.getAlpha() != 0
+            && std::any_of(reach.begin(), reach.end(), [&g](auto r) { return g.clipRegionIntersects(r); }))
             highlight(g, m);
+    }
 }
 
 void Panel::paintBackground(juce::Graphics& g)

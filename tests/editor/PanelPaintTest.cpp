@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -289,6 +290,10 @@ TEST_F(PanelHighlight, NoneForATransparentNeonOrWhileAdvancedShows)
 // changes, at whole and fractional scales.
 TEST_F(PanelHighlight, ReachesOnlyItsRingsAndItsTag)
 {
+    const auto reaches = [](const orx::ModuleInfo& m, juce::Rectangle<int> area) {
+        const auto reach = orx::Panel::highlightReach(m);
+        return std::any_of(reach.begin(), reach.end(), [&](auto r) { return r.intersects(area); });
+    };
     auto& m = testModule();
     m.neon = orx::col::neonLfo;
     m.neonSource = "LFO";
@@ -312,7 +317,7 @@ TEST_F(PanelHighlight, ReachesOnlyItsRingsAndItsTag)
         { "far away", { 0, 900, 50, 50 }, false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(orx::Panel::highlightReaches(m, c.area), c.reaches) << c.what;
+        EXPECT_EQ(reaches(m, c.area), c.reaches) << c.what;
 
     for (const float scale : { 0.5f, 1.f, 1.5f })
     {
@@ -329,7 +334,7 @@ TEST_F(PanelHighlight, ReachesOnlyItsRingsAndItsTag)
                     const auto covered = juce::Rectangle<float>(static_cast<float>(x), static_cast<float>(y), 1.f, 1.f)
                                              .transformedBy(juce::AffineTransform::scale(1.f / scale))
                                              .getSmallestIntegerContainer();
-                    ASSERT_TRUE(orx::Panel::highlightReaches(m, covered)) << x << "," << y;
+                    ASSERT_TRUE(reaches(m, covered)) << x << "," << y;
                 }
     }
 }
