@@ -33,59 +33,87 @@ juce::Path polyline(const std::vector<juce::Point<float>>& points)
 
 Display::Display(OrnivaProcessor& proc) : processor(proc), clockMs([] { return juce::Time::getMillisecondCounterHiRes(); })
 {
+    addAndMakeVisible(glass);
 }
 
 Display::~Display() = default;
 
-void Display::repaintGlass() { repaint(getLocalBounds().reduced(glassInset)); }
+Display::Glass::Glass(Display& owner) : display(owner)
+{
+    setOpaque(true);
+    setInterceptsMouseClicks(false, false);
+}
 
-void Display::paint(juce::Graphics& g)
+void Display::Glass::paint(juce::Graphics& g)
+{
+    // Drawn directly, the bezel's fill ends at the glass's edge, where the renderer leaves the
+    // last column a 256th short of covered: the bezel's own colour under it keeps the glass
+    // opaque (the kept picture holds the whole screen and has no such edge).
+    if (!display.keepingLayers())
+        g.fillAll(col::bezel);
+    g.setOrigin(-getPosition());
+    display.paintScreen(g);
+    display.paintGlass(g);
+}
+
+void Display::resized() { glass.setBounds(getLocalBounds().reduced(glassInset)); }
+
+void Display::repaintGlass() { glass.repaint(); }
+
+// The bezel: the glass covers the screen's middle and paints everything on it.
+void Display::paint(juce::Graphics& g) { paintScreen(g); }
+
+// While the activity moves, the screen with its grid, the preview's glow and the glare, which
+// change only with the size and the sound, are kept as pictures. Without activity the scope
+// repaints only when what it shows changed: all drawn directly.
+bool Display::keepingLayers() const { return keepStillLayers && level > 0.f; }
+
+void Display::paintScreen(juce::Graphics& g)
 {
     const auto geo = scope::geometry(getWidth(), getHeight());
-    const auto paintScreen = [&](juce::Graphics& lg) {
+    const auto paint = [&](juce::Graphics& lg) {
         screen(lg, getLocalBounds().toFloat(), static_cast<float>(glassInset));
         lg.setColour(col::grid);
         for (const auto& line : scope::gridLines(geo))
             lg.fillRect(line);
     };
-    if (!keepStillLayers || level <= 0.f)
-    {
-        // Without activity the scope repaints only when what it shows changed: drawn directly.
-        screen(g, getLocalBounds().toFloat(), static_cast<float>(glassInset));
-        paintHeader(g, geo);
-        g.setColour(col::grid);
-        for (const auto& line : scope::gridLines(geo))
-            g.fillRect(line);
-        if (level > 0.f)
-            paintActivity(g, geo);
-        paintPreview(g, geo);
-        paintResponse(g, geo);
-        paintFooter(g, geo);
-        glare(g, getLocalBounds().toFloat().reduced(static_cast<float>(glassInset)));
-        return;
-    }
+    if (keepingLayers())
+        screenLayer.draw(g, getLocalBounds().toFloat(), paint);
+    else
+        paint(g);
+}
 
-    // While the activity moves, the screen with its grid, the preview's glow and the glare, which
-    // change only with the size and the sound, are kept as pictures. The header (it stands clear
-    // of the grid), the response and the texts, which follow the modulated cutoff, are drawn.
+// The header stands clear of the grid, so it may be drawn over the kept screen. The response and
+// the texts follow the modulated cutoff and are always drawn.
+void Display::paintGlass(juce::Graphics& g)
+{
+    const auto geo = scope::geometry(getWidth(), getHeight());
     const auto area = getLocalBounds().toFloat();
-    screenLayer.draw(g, area, paintScreen);
+    const auto glassArea = area.reduced(static_cast<float>(glassInset));
     paintHeader(g, geo);
-    paintActivity(g, geo);
-    if (auto points = previewPoints(geo); points != previewShown)
+    if (level > 0.f)
+        paintActivity(g, geo);
+    if (keepingLayers())
     {
-        previewShown = std::move(points);
-        previewLayer.outdate();
+        if (auto points = previewPoints(geo); points != previewShown)
+        {
+            previewShown = std::move(points);
+            previewLayer.outdate();
+        }
+        // The glow's widest stroke reaches 7 beyond the wave; the layer holds only that band.
+        const auto wave = polyline(previewShown);
+        previewLayer.draw(g, wave.getBounds().expanded(8.f).getIntersection(area),
+                          [&](juce::Graphics& lg) { drawGlow(lg, wave, col::trace, 2.f, 0.6f); });
     }
-    // The glow's widest stroke reaches 7 beyond the wave; the layer holds only that band.
-    const auto wave = polyline(previewShown);
-    previewLayer.draw(g, wave.getBounds().expanded(8.f).getIntersection(area),
-                      [&](juce::Graphics& lg) { drawGlow(lg, wave, col::trace, 2.f, 0.6f); });
+    else
+        paintPreview(g, geo);
     paintResponse(g, geo);
     paintFooter(g, geo);
     // One gradient fill laid over the rest: kept, it gives the same pixels.
-    const auto glass = area.reduced(static_cast<float>(glassInset));
-    glareLayer.draw(g, glass, [&](juce::Graphics& lg) { glare(lg, glass); });
+    if (keepingLayers())
+        glareLayer.draw(g, glassArea, [&](juce::Graphics& lg) { glare(lg, glassArea); });
+    else
+        glare(g, glassArea);
 }
 
 void Display::paintHeader(juce::Graphics& g, const scope::Geometry& geo) const

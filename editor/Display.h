@@ -34,6 +34,7 @@ public:
     ~Display() override;
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
 
     // Repaints the glass, where everything the scope shows moves; the bezel around it never
     // changes.
@@ -59,6 +60,22 @@ public:
 private:
     static constexpr int glassInset = 4; // the bezel's width around the glass
 
+    // The glass paints all of the screen within it, opaque: what lies under it, the panel and the
+    // bezel, is not painted when only the glass changes.
+    class Glass : public juce::Component
+    {
+    public:
+        explicit Glass(Display& owner);
+        void paint(juce::Graphics& g) override;
+
+    private:
+        Display& display;
+    };
+
+    bool keepingLayers() const;
+    void paintScreen(juce::Graphics& g);
+    void paintGlass(juce::Graphics& g);
+
     void paintHeader(juce::Graphics& g, const scope::Geometry& geo) const;
     void paintActivity(juce::Graphics& g, const scope::Geometry& geo) const;
     void paintPreview(juce::Graphics& g, const scope::Geometry& geo) const;
@@ -71,6 +88,7 @@ private:
     DeviceLayer previewLayer;                      // the preview's glow
     DeviceLayer glareLayer;                        // the glare over everything
     std::vector<juce::Point<float>> previewShown; // the preview the layer holds
+    Glass glass { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Display)
 };

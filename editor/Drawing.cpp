@@ -13,7 +13,6 @@ namespace orx
 namespace
 {
 constexpr float textureTile = 320.f;
-const juce::Colour bezel { 0xFF050505 };
 
 } // namespace
 
@@ -54,7 +53,7 @@ void screen(juce::Graphics& g, juce::Rectangle<float> r, float inset)
 {
     g.setColour(alpha8(juce::Colours::white, 20)); // the lit lower edge
     g.drawRoundedRectangle(r.translated(0.f, 1.f), 8.f, 1.f);
-    g.setColour(bezel);
+    g.setColour(col::bezel);
     g.fillRoundedRectangle(r, 8.f);
 
     const auto inner = r.reduced(inset);

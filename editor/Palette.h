@@ -13,6 +13,7 @@ inline const juce::Colour ind { 0xFFF6ECD4 };    // knob pointer
 inline const juce::Colour btnTop { 0xFF34312C };
 inline const juce::Colour btnBot { 0xFF24221E };
 inline const juce::Colour display { 0xFF06120E }; // glass of the LCD and the scope
+inline const juce::Colour bezel { 0xFF050505 };   // the frame around a screen's glass
 inline const juce::Colour trace { 0xFF86F2CC };   // screen text and traces
 inline const juce::Colour trace2 { 0xFFFFCF4A };  // amber screen text, envelope modulation
 inline const juce::Colour grid { 0xFF173A2C };

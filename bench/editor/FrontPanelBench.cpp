@@ -52,7 +52,7 @@ void scopePaint(benchmark::State& state)
     for (auto _ : state)
     {
         juce::Graphics g(image);
-        display.paint(g);
+        display.paintEntireComponent(g, true);
         benchmark::DoNotOptimize(image.getPixelAt(170, 111));
     }
     state.counters["voices"] = display.voices;

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -248,40 +249,63 @@ WindowArea otherMenu(const std::vector<MenuOnScreen>& menus, Window known)
     return {};
 }
 
-std::string describeMenus()
+std::string describeMenus(const std::vector<MenuOnScreen>& menus)
 {
     std::string text;
-    for (const auto& menu : menuWindows())
+    for (const auto& menu : menus)
         text += " [" + std::to_string(menu.area.x) + "," + std::to_string(menu.area.y) + " "
                 + std::to_string(menu.area.width) + "x" + std::to_string(menu.area.height) + "]";
     return text.empty() ? " none" : text;
 }
 
-// Waits until this many menus are open; then, if any are, lets the newest settle so that it
-// takes a release.
+// Waits until this many menus are open and have stayed where they are for a moment (a busy app
+// may place a menu again just after showing it); then, if any are, lets the newest settle so that
+// it takes a release.
 bool waitForMenus(size_t count)
 {
+    std::string seen;
+    int unmovedPolls = 0;
     for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < menuTimeout;)
     {
-        if (menuWindows().size() == count)
+        const auto menus = menuWindows();
+        if (menus.size() == count)
         {
-            if (count > 0)
+            if (count == 0)
+                return true;
+            const auto now = describeMenus(menus);
+            unmovedPolls = now == seen ? unmovedPolls + 1 : 0;
+            seen = now;
+            if (unmovedPolls >= 3)
+            {
                 std::this_thread::sleep_for(menuSettleTime);
-            return true;
+                return true;
+            }
         }
-        std::this_thread::sleep_for(20ms);
+        else
+            unmovedPolls = 0;
+        std::this_thread::sleep_for(50ms);
     }
     return false;
 }
 
-// Chooses the menu item at p as a user does: points at it, lets the menu light it, then clicks.
-// A press and release that arrive together with the move leave a busy app no moment to light the
-// item first.
-void chooseMenuItem(juce::Point<int> p)
+// Chooses a menu item as a user does: points at it, lets the menu light it, then clicks; true once
+// every menu has closed. An app under load may let the first click pass (as a user would click
+// again, it is pointed at and clicked once more); one whose menus never take a click still fails.
+bool chooseMenuItem(const std::function<juce::Point<int>(const std::vector<MenuOnScreen>&)>& where)
 {
-    moveTo(p);
-    std::this_thread::sleep_for(menuPointTime);
-    xdotool({ "click", "1" });
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const auto menus = menuWindows();
+        if (menus.empty())
+            return true;
+        moveTo(where(menus));
+        std::this_thread::sleep_for(menuPointTime);
+        xdotool({ "click", "1" });
+        if (waitForMenus(0))
+            return true;
+        std::printf("note: the menus stayed open after a click (open:%s)\n", describeMenus(menuWindows()).c_str());
+    }
+    return false;
 }
 
 // Item rows of the toolkit's popup menus, in screen pixels at the menu's scale.
@@ -371,8 +395,10 @@ void playSession(const PanelOnScreen& screen, const Targets& t, const Sound& sou
     moveTo(rows.item(browseMenu.area, categoryIndex(soundCategory)));
     if (!expect(waitForMenus(2), std::string("the ") + soundCategory + " submenu opens"))
         return;
-    chooseMenuItem(rows.item(otherMenu(menuWindows(), browseMenu.window), soundInCategory));
-    expect(waitForMenus(0), "choosing a sound closes the menus (open:" + describeMenus() + ")");
+    expect(chooseMenuItem([&](const std::vector<MenuOnScreen>& menus) {
+               return rows.item(otherMenu(menus, browseMenu.window), soundInCategory);
+           }),
+           "choosing a sound closes the menus");
 
     // CUTOFF: up when it has room to go up, else down.
     const float direction = sound.cutoffNormalised < 0.5f ? -1.f : 1.f; // screen y grows downwards
@@ -392,8 +418,10 @@ void playSession(const PanelOnScreen& screen, const Targets& t, const Sound& sou
     click(screen.at(t.reso), 3);
     if (!expect(waitForMenus(1), "a right click on RESO opens its knob menu"))
         return;
-    chooseMenuItem(rows.at(menuWindows()[0].area, 2 * rows.itemHeight + rows.separatorHeight, rows.itemHeight));
-    expect(waitForMenus(0), "choosing from the knob menu closes it (open:" + describeMenus() + ")");
+    expect(chooseMenuItem([&](const std::vector<MenuOnScreen>& menus) {
+               return rows.at(menus[0].area, 2 * rows.itemHeight + rows.separatorHeight, rows.itemHeight);
+           }),
+           "choosing from the knob menu closes it");
 }
 
 // Everything of the sound the session left, as the app saved it.
