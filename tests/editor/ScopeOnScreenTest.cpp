@@ -29,13 +29,16 @@ protected:
 
     static void runMessageLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
-    // Lets the window paint what was asked and put it on the screen.
+    // Lets the window paint what was asked and put it on the screen. A window still waiting for
+    // the server to take its last frame paints later, from its own timer: a busy machine gets a
+    // few rounds.
     void showRepaints()
     {
-        h.editor->getPeer()->performAnyPendingRepaintsNow();
-        runMessageLoop(150);
-        h.editor->getPeer()->performAnyPendingRepaintsNow();
-        runMessageLoop(150);
+        for (int round = 0; round < 4; ++round)
+        {
+            h.editor->getPeer()->performAnyPendingRepaintsNow();
+            runMessageLoop(100);
+        }
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
