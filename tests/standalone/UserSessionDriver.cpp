@@ -293,11 +293,14 @@ bool waitForMenus(size_t count)
 // again, it is pointed at and clicked once more); one whose menus never take a click still fails.
 bool chooseMenuItem(const std::function<juce::Point<int>(const std::vector<MenuOnScreen>&)>& where)
 {
+    const size_t opened = menuWindows().size();
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         const auto menus = menuWindows();
         if (menus.empty())
             return true;
+        if (menus.size() != opened)
+            return false; // a menu closed without the rest: no item to point at again
         moveTo(where(menus));
         std::this_thread::sleep_for(menuPointTime);
         xdotool({ "click", "1" });
