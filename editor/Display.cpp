@@ -93,27 +93,28 @@ void Display::paintGlass(juce::Graphics& g)
     paintHeader(g, geo);
     if (level > 0.f)
         paintActivity(g, geo);
-    if (keepingLayers())
+    if (!keepingLayers())
     {
-        if (auto points = previewPoints(geo); points != previewShown)
-        {
-            previewShown = std::move(points);
-            previewLayer.outdate();
-        }
-        // The glow's widest stroke reaches 7 beyond the wave; the layer holds only that band.
-        const auto wave = polyline(previewShown);
-        previewLayer.draw(g, wave.getBounds().expanded(8.f).getIntersection(area),
-                          [&](juce::Graphics& lg) { drawGlow(lg, wave, col::trace, 2.f, 0.6f); });
-    }
-    else
         paintPreview(g, geo);
+        paintResponse(g, geo);
+        paintFooter(g, geo);
+        glare(g, glassArea);
+        return;
+    }
+
+    if (auto points = previewPoints(geo); points != previewShown)
+    {
+        previewShown = std::move(points);
+        previewLayer.outdate();
+    }
+    // The glow's widest stroke reaches 7 beyond the wave; the layer holds only that band.
+    const auto wave = polyline(previewShown);
+    previewLayer.draw(g, wave.getBounds().expanded(8.f).getIntersection(area),
+                      [&](juce::Graphics& lg) { drawGlow(lg, wave, col::trace, 2.f, 0.6f); });
     paintResponse(g, geo);
     paintFooter(g, geo);
     // One gradient fill laid over the rest: kept, it gives the same pixels.
-    if (keepingLayers())
-        glareLayer.draw(g, glassArea, [&](juce::Graphics& lg) { glare(lg, glassArea); });
-    else
-        glare(g, glassArea);
+    glareLayer.draw(g, glassArea, [&](juce::Graphics& lg) { glare(lg, glassArea); });
 }
 
 void Display::paintHeader(juce::Graphics& g, const scope::Geometry& geo) const

@@ -45,7 +45,8 @@ void copyOntoDeviceGrid(juce::Graphics& g, const juce::Image& image, const juce:
 
 // A still picture kept on the device's pixel grid: painted once into an image by the context's
 // own transform (less whole pixels), then copied on each paint while that transform's scale and
-// sub-pixel offset stay and nothing made it outdated. Where the context is not the software
+// sub-pixel offset stay and nothing made it outdated (one picture for each way its start falls
+// on even or odd pixels). Where the context is not the software
 // renderer, or its transform is not a plain scale, it is painted directly each time.
 class DeviceLayer
 {
@@ -58,8 +59,6 @@ public:
     {
         juce::Rectangle<int> area;
         bool opaque = false;
-
-        bool operator==(const Part&) const = default;
     };
 
     // The parts of a picture to copy so that every pixel with any alpha is copied once and few

@@ -230,9 +230,10 @@ void Panel::paintHighlights(juce::Graphics& g)
     // nothing.
     for (const auto& m : modules)
     {
-        const auto reach = highlightReach(m);
-        if (m.neon.getAlpha() != 0
-            && std::any_of(reach.begin(), reach.end(), [&g](auto r) { return g.clipRegionIntersects(r); }))
+        if (m.neon.getAlpha() == 0)
+            continue;
+        const auto reach = highlightReach(m); // measures the tag's text: only for lit modules
+        if (std::any_of(reach.begin(), reach.end(), [&g](auto r) { return g.clipRegionIntersects(r); }))
             highlight(g, m);
     }
 }
