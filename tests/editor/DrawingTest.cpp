@@ -235,10 +235,6 @@ TEST_F(DrawingTest, LayerPartsCopyEveryPixelThatShowsOnceAndTheyAreOpaqueOnlyWhe
 // Painted once for each of the four ways its start can fall, then only copied.
 TEST_F(DrawingTest, KeptLayerMatchesItsDirectPaintAndIsPaintedOnceForEachStart)
 {
-    const auto channelGap = [](juce::Colour p, juce::Colour q) {
-        return std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                          std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha()) });
-    };
     for (const float scale : { 1.f, 0.77f, 1.5f })
     {
         SCOPED_TRACE(scale);

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -52,6 +53,13 @@ inline int difference(juce::Colour a, juce::Colour b)
 {
     return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen())
          + std::abs(a.getBlue() - b.getBlue());
+}
+
+// The largest difference of any channel (alpha included) between two pixels, in 8-bit steps.
+inline int channelGap(juce::Colour p, juce::Colour q)
+{
+    return std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                      std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha()) });
 }
 
 inline int brightness(juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); }

@@ -16,15 +16,9 @@
 namespace
 {
 using editor_testing::EditorHarness;
+using paint_probe::channelGap;
 
 constexpr int widths[] = { 800, 1234, 1600, 1999, 2400 };
-
-// The largest difference of any channel (alpha included) between two pixels.
-int channelGap(juce::Colour p, juce::Colour q)
-{
-    return std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                      std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha()) });
-}
 
 // The gaps between two pictures of one size, pixel by pixel: the largest, and how many exceed `step`.
 struct Gaps

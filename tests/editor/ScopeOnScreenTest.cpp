@@ -3,6 +3,7 @@
 // screen then shows must be what painting the whole window at that moment gives.
 #include "EditorHarness.h"
 
+#include "editor/PaintProbe.h"
 #include "editor/Palette.h"
 #include "support/ScreenGrab.h"
 
@@ -86,9 +87,7 @@ TEST_F(ScopeOnScreen, GlassRepaintsShowWhatAWholePaintGives)
         for (int y = 0; y < whole.getHeight(); ++y)
             for (int x = 0; x < whole.getWidth(); ++x)
             {
-                const auto p = onScreen.getPixelAt(x, y), q = whole.getPixelAt(x, y);
-                const int gap = std::max({ std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
-                                           std::abs(p.getBlue() - q.getBlue()) });
+                const int gap = paint_probe::channelGap(onScreen.getPixelAt(x, y), whole.getPixelAt(x, y));
                 if (!scopeArea.contains(x, y))
                     ASSERT_LE(gap, 1) << "outside the scope at " << x << "," << y;
                 largest = std::max(largest, gap);
