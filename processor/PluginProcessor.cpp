@@ -106,6 +106,8 @@ OrnivaProcessor::OrnivaProcessor()
 
 OrnivaProcessor::~OrnivaProcessor()
 {
+    // A host may destroy the plug-in on its own thread: the lock makes sure no tick is running.
+    const juce::MessageManagerLock lock;
     stopTimer();
 }
 
@@ -123,8 +125,18 @@ juce::AudioProcessorEditor* OrnivaProcessor::createEditor()
 }
 
 int OrnivaProcessor::getNumPrograms() { return static_cast<int>(factoryBank().size()); }
-int OrnivaProcessor::getCurrentProgram() { return currentFactory; }
-void OrnivaProcessor::setCurrentProgram(int index) { loadFactory(index); }
+int OrnivaProcessor::getCurrentProgram()
+{
+    const juce::MessageManagerLock lock;
+    return currentFactory;
+}
+
+void OrnivaProcessor::setCurrentProgram(int index)
+{
+    const juce::MessageManagerLock lock;
+    const HostLoadGate::HostLoad hostLoad(hostGate);
+    loadFactory(index);
+}
 void OrnivaProcessor::changeProgramName(int, const juce::String&) {}
 
 const juce::String OrnivaProcessor::getProgramName(int index)
@@ -139,6 +151,16 @@ bool OrnivaProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+void OrnivaProcessor::addListener(juce::AudioProcessorListener* listener)
+{
+    juce::AudioProcessor::addListener(hostGate.wrap(listener));
+}
+
+void OrnivaProcessor::removeListener(juce::AudioProcessorListener* listener)
+{
+    juce::AudioProcessor::removeListener(hostGate.unwrap(listener));
 }
 
 // ---- preparation ---------------------------------------------------------------------------------
@@ -180,6 +202,7 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     juce::ScopedNoDenormals noDenormals;
     const int n = buffer.getNumSamples();
     buffer.clear();
+    hostGate.announceHeld();
     if (performer == nullptr || n == 0 || buffer.getNumChannels() == 0)
         return;
 
@@ -644,6 +667,7 @@ bool OrnivaProcessor::loadSoundFile(const juce::File& file)
 
 void OrnivaProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    const juce::MessageManagerLock lock;
     const auto document = pluginstate::makeDocument(currentMemory, currentFactory, captureSoundState(), memories);
     pluginstate::writeBlob(document, destData);
 }
@@ -653,6 +677,8 @@ void OrnivaProcessor::setStateInformation(const void* data, int sizeInBytes)
     const auto document = pluginstate::readBlob(data, sizeInBytes);
     if (!document.isValid())
         return;
+    const juce::MessageManagerLock lock;
+    const HostLoadGate::HostLoad hostLoad(hostGate);
     memories = pluginstate::readMemories(document);
     loadSoundState(document.getChildWithName(sounddoc::sound));
     currentMemory = pluginstate::readIndex(document, pluginstate::memory, numMemories - 1);

@@ -6,6 +6,7 @@
 #include "processor/BlockEvents.h"
 #include "processor/ControllerMap.h"
 #include "processor/DualSynth.h"
+#include "processor/HostLoadGate.h"
 #include "processor/Memories.h"
 #include "processor/PatchAssembly.h"
 
@@ -23,8 +24,12 @@ namespace orx
 
 // The plug-in: owns the parameters, the current sound (name, steps, chord), the 16 memories, the
 // controller maps, the two engines and the performer, and the mailboxes between the audio
-// thread, the message thread and the editor. Audio thread: processBlock only. Everything else
-// runs on the message thread (or whatever thread a host uses for programs and state).
+// thread, the message thread and the editor. Audio thread: processBlock only. The message thread
+// owns the sound document's fields (name, category, memories, current memory and factory sound,
+// SAVE): its timer and the editor use them freely. A host may call for programs and state on a
+// thread of its own (an LV2 host always does, as the toolkit runs its own message thread inside
+// the plug-in): those calls hold the message manager's lock while they run, so that nothing on the
+// message thread runs beside them.
 class OrnivaProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
@@ -78,6 +83,9 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    // A host's wrapper listens through the gate (HostLoadGate.h).
+    void addListener(juce::AudioProcessorListener* listener) override;
+    void removeListener(juce::AudioProcessorListener* listener) override;
 
     // Sounds. All on the message thread.
     void loadFactory(int index);
@@ -184,6 +192,7 @@ private:
     void publishMeters(const juce::AudioBuffer<float>& buffer, int numSamples, double blockBeat);
     void commitControllerLearn();
 
+    HostLoadGate hostGate { *this };
     DualSynth synths;
     std::unique_ptr<Performer> performer;
     double sampleRate = 48000.0;
