@@ -1,0 +1,94 @@
+// A host that restores states and changes programs from a thread of its own (an LV2 host always
+// does), while the message thread runs the processor's timer (memories and sound steps asked for
+// by MIDI), the user stores memories and renames the sound, and the open editor refreshes and
+// paints; and the audio thread plays all along. Under the thread sanitizer (build-tsan/) any data
+// race between them fails the run; here it must finish, and leave one whole, readable state.
+#include "editor/EditorHarness.h"
+#include "support/PlayingThread.h"
+
+#include "factory/FactoryBank.h"
+#include "processor/PluginState.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace editor_testing;
+
+constexpr int hostCalls = 48;
+constexpr int maxMessageRounds = 100000; // a bound, far beyond what the host's calls need
+
+// States a host saved earlier: a few factory sounds, each with memories stored from it.
+std::vector<juce::MemoryBlock> savedStates(orx::OrnivaProcessor& proc)
+{
+    std::vector<juce::MemoryBlock> states;
+    for (const int program : { 12, 305, 640 })
+    {
+        proc.setCurrentProgram(program);
+        proc.storeMemory(program % orx::numMemories);
+        proc.setValue("cutoff", 400.f + static_cast<float>(program));
+        states.emplace_back();
+        proc.getStateInformation(states.back());
+    }
+    return states;
+}
+
+TEST(HostThreads, AHostRestoringStatesBesideTheTimerTheEditorAndTheAudio)
+{
+    EditorHarness h;
+    auto& proc = *h.proc;
+    const auto states = savedStates(proc);
+    const auto programs = proc.getNumPrograms();
+
+    testing_support::PlayingThread audio(proc, testRate, testBlock);
+    std::atomic<int> calls { 0 };
+    std::thread host([&] {
+        juce::MemoryBlock state;
+        for (int i = 0; i < hostCalls; ++i, ++calls)
+            switch (i % 4)
+            {
+                case 0:
+                {
+                    const auto& saved = states[static_cast<size_t>(i / 4) % states.size()];
+                    proc.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+                    break;
+                }
+                case 1: proc.setCurrentProgram((i * 37) % programs); break;
+                case 2: proc.getStateInformation(state); break;
+                default: EXPECT_GE(proc.getCurrentProgram(), -1); break;
+            }
+    });
+
+    // The message thread's own work, interleaved with dispatching, which is where a host's call
+    // from another thread gets its turn.
+    int round = 0;
+    for (; calls.load() < hostCalls && round < maxMessageRounds; ++round)
+    {
+        proc.pendingSlot = round % orx::numMemories; // memory changes by MIDI, taken by the timer
+        if (round % 5 == 0)
+            proc.pendingStep = 1;
+        proc.timerCallback();
+        if (round % 7 == 0)
+            proc.storeMemory((round / 7) % orx::numMemories);
+        if (round % 11 == 0)
+            proc.soundName = "Renamed " + juce::String(round);
+        h.tick();
+        h.editor->createComponentSnapshot(h.editor->getLocalBounds(), true, 0.25f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    host.join();
+    audio.stop();
+
+    EXPECT_EQ(calls.load(), hostCalls);
+    EXPECT_EQ(audio.nonFiniteSamples(), 0);
+    juce::MemoryBlock last;
+    proc.getStateInformation(last);
+    const auto document = orx::pluginstate::readBlob(last.getData(), static_cast<int>(last.getSize()));
+    EXPECT_TRUE(document.getChildWithName("SOUND").isValid());
+}
+
+} // namespace
