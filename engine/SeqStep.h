@@ -14,6 +14,8 @@ struct SeqStep
     float gate = 0.6f;   // note length in steps; 1 or more holds it until the next note starts
     bool rest = false;   // releases the sounding notes and starts none
     bool tie = false;    // does nothing: the previous note goes on, lengthened by this step
+
+    bool operator==(const SeqStep&) const = default;
 };
 
 } // namespace kyv

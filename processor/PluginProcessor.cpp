@@ -543,26 +543,20 @@ float OrnivaProcessor::normalisedFor(const juce::RangedAudioParameter& parameter
     return best;
 }
 
-juce::ValueTree OrnivaProcessor::captureSoundState() const
+sounddoc::Contents OrnivaProcessor::currentSound() const
 {
-    auto sound = sounddoc::makeSound(soundName, soundCategory);
-
-    std::array<float, numParams> values {};
-    for (size_t row = 0; row < values.size(); ++row)
-        values[row] = rawParams[row] != nullptr ? rawParams[row]->load() : defs()[row].def;
-    sound.appendChild(sounddoc::makeParams(values), nullptr);
-
-    sounddoc::Steps stepsCopy;
-    std::vector<int> chordCopy;
-    {
-        const juce::SpinLock::ScopedLockType lock(seqLock);
-        stepsCopy = steps;
-        chordCopy = chordIntervals;
-    }
-    sound.appendChild(sounddoc::makeSeq(stepsCopy), nullptr);
-    sound.appendChild(sounddoc::makeChord(chordCopy), nullptr);
+    sounddoc::Contents sound;
+    sound.name = soundName;
+    sound.category = soundCategory;
+    for (size_t row = 0; row < sound.values.size(); ++row)
+        sound.values[row] = rawParams[row] != nullptr ? rawParams[row]->load() : defs()[row].def;
+    const juce::SpinLock::ScopedLockType lock(seqLock);
+    sound.steps = steps;
+    sound.chord = chordIntervals;
     return sound;
 }
+
+juce::ValueTree OrnivaProcessor::captureSoundState() const { return sounddoc::make(currentSound()); }
 
 void OrnivaProcessor::loadSoundState(const juce::ValueTree& tree)
 {
@@ -668,8 +662,17 @@ bool OrnivaProcessor::loadSoundFile(const juce::File& file)
 void OrnivaProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     const juce::MessageManagerLock lock;
-    const auto document = pluginstate::makeDocument(currentMemory, currentFactory, captureSoundState(), memories);
-    pluginstate::writeBlob(document, destData);
+    const StateContents contents { currentSound(), currentMemory, currentFactory, memories };
+    if (stateCache.fetch(contents, destData))
+        return;
+    if (!sharedStateCache().fetch(contents, destData))
+    {
+        const auto document = pluginstate::makeDocument(currentMemory, currentFactory,
+                                                        sounddoc::make(contents.sound), memories);
+        pluginstate::writeBlob(document, destData);
+        sharedStateCache().keepIfEmpty(contents, destData);
+    }
+    stateCache.keep(contents, destData);
 }
 
 void OrnivaProcessor::setStateInformation(const void* data, int sizeInBytes)

@@ -9,6 +9,8 @@
 #include "processor/HostLoadGate.h"
 #include "processor/Memories.h"
 #include "processor/PatchAssembly.h"
+#include "processor/SoundDocument.h"
+#include "processor/StateCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -180,6 +182,7 @@ public:
 private:
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
     float rawValue(int row) const; // the row's raw value; 0 when it has no cell, its default when not finite
+    sounddoc::Contents currentSound() const;
     void takeMidiIntake(const juce::MidiBuffer& midi);
     void readTempo(int numSamples, double& tempo, double& blockBeat);
     void applyPerformerSettings();
@@ -193,6 +196,7 @@ private:
     void commitControllerLearn();
 
     HostLoadGate hostGate { *this };
+    StateCache stateCache; // the last state the host was given, message thread
     DualSynth synths;
     std::unique_ptr<Performer> performer;
     double sampleRate = 48000.0;

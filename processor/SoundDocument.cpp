@@ -31,6 +31,15 @@ std::optional<int> leadingInteger(const juce::String& token)
 }
 } // namespace
 
+juce::ValueTree make(const Contents& contents)
+{
+    auto document = makeSound(contents.name, contents.category);
+    document.appendChild(makeParams(contents.values), nullptr);
+    document.appendChild(makeSeq(contents.steps), nullptr);
+    document.appendChild(makeChord(contents.chord), nullptr);
+    return document;
+}
+
 juce::ValueTree makeSound(const juce::String& soundName, const juce::String& soundCategory)
 {
     juce::ValueTree tree(sound);

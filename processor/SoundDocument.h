@@ -32,6 +32,21 @@ inline constexpr int maxIntervalSemis = 36;
 
 using Steps = std::array<kyv::SeqStep, 64>;
 
+// Everything a sound document holds, as plain values.
+struct Contents
+{
+    juce::String name;
+    juce::String category;
+    std::array<float, numParams> values {}; // by row
+    Steps steps {};
+    std::vector<int> chord;
+
+    bool operator==(const Contents&) const = default;
+};
+
+// The whole "SOUND" document of the contents.
+juce::ValueTree make(const Contents& contents);
+
 // "SOUND" with name, category and format, no children yet.
 juce::ValueTree makeSound(const juce::String& soundName, const juce::String& soundCategory);
 
