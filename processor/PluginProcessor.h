@@ -170,6 +170,7 @@ public:
     RawParams rawParams {};
 
 private:
+    void fillStartupMemories();
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
     float rawValue(int row) const; // the row's raw value; 0 when it has no cell, its default when not finite
     void takeMidiIntake(const juce::MidiBuffer& midi);
