@@ -215,7 +215,7 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     // switch waits for the next block, which reads the whole new sound.
     if (const auto loadsBefore = soundLoads.load(); loadsBefore % 2 == 0 && !soundLoading.load())
     {
-        const auto patch = buildPatch(tempo);
+        const auto& patch = blockPatch.assemble(rawParams, tempo);
         const bool changed = soundChanged.exchange(false);
         if (soundLoads.load() == loadsBefore)
         {

@@ -194,6 +194,7 @@ private:
     std::vector<int> sustainedNotes;
     std::vector<int> heldNotes;
     BlockEvents blockEvents; // the events of the block being played
+    PatchAssembler blockPatch; // the patch each block assembles, kept for the next
     std::vector<float> scratchRight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrnivaProcessor)
