@@ -182,7 +182,7 @@ private:
     void handleEvent(const juce::uint8* data, int size);
     void handleNoteOn(int key, int velocity);
     void handleNoteOff(int key);
-    void publishMeters(const juce::AudioBuffer<float>& buffer, int numSamples, double blockBeat);
+    void publishMeters(float peak, double blockBeat);
     void commitControllerLearn();
 
     DualSynth synths;
