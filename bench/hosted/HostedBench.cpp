@@ -17,8 +17,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <malloc.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -69,11 +70,13 @@ double median(std::vector<double> values)
     return values.size() % 2 != 0 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
 }
 
+// CPU time of this thread, user and system (page faults included), rather than the time on the
+// wall: on a shared machine the wall also counts the time other programs held the core.
 double millisecondsOf(const std::function<void()>& work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = bench::threadCpuSeconds();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return 1000.0 * (bench::threadCpuSeconds() - start);
 }
 
 std::unique_ptr<juce::AudioPluginInstance> createPrepared(const Subject& subject)
@@ -100,6 +103,9 @@ void measureFurther(const Subject& subject, Figures& figures)
     const auto label = subject.label.toStdString();
     const auto anchor = createPrepared(subject);
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> made;
+    // Memory freed by earlier measurements is handed back first, so that the pages the new
+    // instances touch count as theirs instead of reusing pages already resident.
+    malloc_trim(0);
     const double heapBefore = bench::heapBytes();
     const double residentBefore = bench::residentBytes();
     for (int i = 0; i < furtherInstances; ++i)
@@ -286,20 +292,26 @@ int main(int argc, char* argv[])
         { "Bright Hymn", "16 notes, \"Bright Hymn\"" },
         { "Slow Breath", "16 notes, \"Slow Breath\"" },
     };
+    std::vector<const Subject*> order;
+    for (const auto& subject : subjects)
+        order.push_back(subject.get());
     for (int round = 0; round < options.rounds; ++round)
     {
         std::fprintf(stderr, "round %d of %d\n", round + 1, options.rounds);
-        for (const auto& subject : subjects)
+        // Each round starts with another subject, so that none is always measured first.
+        if (round > 0)
+            std::rotate(order.begin(), order.begin() + 1, order.end());
+        for (const auto* subject : order)
             if (measures("instances"))
                 measureFurther(*subject, figures);
-        for (const auto& subject : subjects)
+        for (const auto* subject : order)
             if (measures("idle"))
                 measureIdle(*subject, figures);
-        for (const auto& subject : subjects)
+        for (const auto* subject : order)
             if (measures("note"))
                 measureOneNote(*subject, figures);
         for (const auto& [program, row] : chords)
-            for (const auto& subject : subjects)
+            for (const auto* subject : order)
                 if (measures("chords"))
                     measureChord(*subject, program, row, figures);
     }
