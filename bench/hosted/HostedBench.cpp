@@ -8,8 +8,7 @@
 // Without subjects it measures the built VST3 and LV2 bundles and, where it is installed
 // (bench/hosted/install-comparison), synthv1's LV2 plug-in, and gives each figure as a ratio to
 // synthv1's. For a profiler, --only keeps the subjects whose label holds TEXT and --what one kind
-// of measurement. Run it pinned
-// to one core: taskset -c 7 build/bench/hosted_bench
+// of measurement. Run it pinned to one core: taskset -c 7 build/bench/hosted_bench
 
 #include "Subject.h"
 
@@ -50,12 +49,11 @@ std::vector<int> wideChord()
     return keys;
 }
 
-// How a row's figures read, and whether less is better (a cost) or more (a speed).
+// A line of the table: what is measured, and in what unit.
 struct Row
 {
     const char* name;
     const char* unit;
-    bool lessIsBetter;
 };
 
 // Each figure of each round, by row and subject.
@@ -153,16 +151,16 @@ void measureChord(const Subject& subject, const juce::String& program, const std
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> table {
-        { "first instance: create + prepare", "ms", true },
-        { "further instance: create", "ms", true },
-        { "further instance: create + prepare", "ms", true },
-        { "heap a further instance adds", "MB", true },
-        { "resident a further instance adds", "MB", true },
-        { "idle, no notes", "% of a core", true },
-        { "one note, start-up sound", "x real time", false },
-        { "16 notes, start-up sound", "x real time", false },
-        { "16 notes, \"Bright Hymn\"", "x real time", false },
-        { "16 notes, \"Slow Breath\"", "x real time", false },
+        { "first instance: create + prepare", "ms" },
+        { "further instance: create", "ms" },
+        { "further instance: create + prepare", "ms" },
+        { "heap a further instance adds", "MB" },
+        { "resident a further instance adds", "MB" },
+        { "idle, no notes", "% of a core" },
+        { "one note, start-up sound", "x real time" },
+        { "16 notes, start-up sound", "x real time" },
+        { "16 notes, \"Bright Hymn\"", "x real time" },
+        { "16 notes, \"Slow Breath\"", "x real time" },
     };
     return table;
 }
