@@ -117,28 +117,6 @@ OrnivaProcessor::~OrnivaProcessor()
     stopTimer();
 }
 
-void OrnivaProcessor::fillStartupMemories()
-{
-    // Memory k holds factory sound floor(N x k / 16). Every instance starts with the same ones, so
-    // the first instance in the process stores them, loading each sound, and later ones take its
-    // documents. Instances can share them: nothing changes a memory's document in place (storing,
-    // recalling, importing or clearing a slot replaces or copies its tree).
-    static std::mutex lock;
-    static std::optional<MemoryBank> startup;
-    const std::scoped_lock guard(lock);
-    if (!startup)
-    {
-        const int bankSize = static_cast<int>(factoryBank().size());
-        for (int k = 0; k < numMemories && k < bankSize; ++k)
-        {
-            loadFactory(static_cast<int>(static_cast<juce::int64>(bankSize) * k / numMemories));
-            storeMemory(k);
-        }
-        startup = memories;
-    }
-    memories = *startup;
-}
-
 const juce::String OrnivaProcessor::getName() const { return "ORNIVA X"; }
 void OrnivaProcessor::releaseResources() {}
 double OrnivaProcessor::getTailLengthSeconds() const { return tailSeconds; }
@@ -638,6 +616,28 @@ void OrnivaProcessor::stepSound(int dir)
         return;
     }
     loadFactory(steppedFactory(currentFactory, dir, bankSize));
+}
+
+void OrnivaProcessor::fillStartupMemories()
+{
+    // Memory k holds factory sound floor(N x k / 16). Every instance starts with the same ones, so
+    // the first instance in the process stores them, loading each sound, and later ones take its
+    // documents. Instances can share them: nothing changes a memory's document in place (storing,
+    // recalling, importing or clearing a slot replaces or copies its tree).
+    static std::mutex lock;
+    static std::optional<MemoryBank> startup;
+    const std::scoped_lock guard(lock);
+    if (!startup)
+    {
+        const int bankSize = static_cast<int>(factoryBank().size());
+        for (int k = 0; k < numMemories && k < bankSize; ++k)
+        {
+            loadFactory(static_cast<int>(static_cast<juce::int64>(bankSize) * k / numMemories));
+            storeMemory(k);
+        }
+        startup = memories;
+    }
+    memories = *startup;
 }
 
 juce::File OrnivaProcessor::userFolder()
