@@ -78,4 +78,15 @@ inline void storeLanes(float* target, FloatLanes lanes) noexcept
     std::memcpy(target, &lanes, sizeof(lanes));
 }
 
+// n places set to value, four at a time and then the rest: a silent block's output, which a
+// plain fill writes one float at a time.
+inline void fillLanes(float* target, int n, float value) noexcept
+{
+    int i = 0;
+    for (; i + laneCount <= n; i += laneCount)
+        storeLanes(target + i, splat(value));
+    for (; i < n; ++i)
+        target[i] = value;
+}
+
 } // namespace kyv

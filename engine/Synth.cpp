@@ -1,6 +1,7 @@
 #include "engine/Synth.h"
 
 #include "engine/Envelope.h"
+#include "engine/FloatLanes.h"
 #include "engine/Silence.h"
 #include "engine/MathConstants.h"
 #include "engine/Xorshift32.h"
@@ -117,8 +118,8 @@ void Synth::renderSilence(float* left, float* right, int n, int anyHeld) noexcep
         done += m;
     }
     const float out = fx.skipSilent(n, patch, lastBeat, static_cast<double>(beatsPerSec), anyHeld);
-    std::fill_n(left, n, out);
-    std::fill_n(right, n, out);
+    fillLanes(left, n, out);
+    fillLanes(right, n, out);
 }
 
 void Synth::advanceVibrato(int m) noexcept
@@ -144,8 +145,8 @@ void Synth::renderBlock(float* left, float* right, int m, int anyHeld) noexcept
         if (std::isfinite(lastBeat) && fx.silent(patch, anyHeld))
         {
             const float out = fx.skipSilent(m, patch, lastBeat, static_cast<double>(beatsPerSec), anyHeld);
-            std::fill_n(left, m, out);
-            std::fill_n(right, m, out);
+            fillLanes(left, m, out);
+            fillLanes(right, m, out);
             advanceClock(m);
             return;
         }

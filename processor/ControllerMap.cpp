@@ -3,6 +3,7 @@
 #include "processor/SafeXml.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace orx
 {
@@ -68,6 +69,38 @@ bool keepUnreadable(const juce::File& file)
 }
 
 juce::String channelSuffix(int index) { return " ch" + juce::String(index / 128 + 1); }
+
+// The controller file as this process last parsed it. Every instance reads the file when it is
+// made, and a host that loads a song makes many at once: the file is parsed once for all of them
+// and again only when its bytes differ from the ones parsed (a change made by any instance, by
+// another program or by hand). Instances may be made on several threads, hence the lock.
+struct ParsedFile
+{
+    std::mutex lock;
+    juce::String path;
+    juce::MemoryBlock bytes;
+    bool isDocument = false;
+    std::array<int16_t, 3 * ControllerMap::size> entries {};
+};
+
+ParsedFile& parsedFile()
+{
+    static ParsedFile parsed;
+    return parsed;
+}
+
+// The file's bytes, read with the limit the document reader has; false when the file is missing,
+// unreadable or larger than any document that is read.
+bool readBytes(const juce::File& file, juce::MemoryBlock& bytes)
+{
+    if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(safexml::maxDocumentBytes))
+        return false;
+    // Read with a limit, in case the file grew since its size was taken.
+    juce::FileInputStream in(file);
+    return in.openedOk()
+           && in.readIntoMemoryBlock(bytes, static_cast<ssize_t>(safexml::maxDocumentBytes) + 1)
+                  <= safexml::maxDocumentBytes;
+}
 } // namespace
 
 namespace target
@@ -268,19 +301,32 @@ void ControllerMap::setEntry(size_t i, int16_t code)
 
 bool ControllerMap::readFile(const juce::File& file, Entries& into)
 {
-    // Any document element is taken; its rows are read whatever their tag.
-    const auto root = parseFile(file);
-    if (root == nullptr)
+    juce::MemoryBlock bytes;
+    if (!readBytes(file, bytes))
         return false;
-    for (const auto* row : root->getChildIterator())
-        readRow(*row, into);
-    return true;
+
+    auto& parsed = parsedFile();
+    const std::scoped_lock lock(parsed.lock);
+    if (parsed.path != file.getFullPathName() || parsed.bytes != bytes)
+    {
+        parsed.entries.fill(target::none);
+        // Any document element is taken; its rows are read whatever their tag.
+        const auto root = safexml::parse(bytes.getData(), bytes.getSize());
+        parsed.isDocument = root != nullptr;
+        if (root != nullptr)
+            for (const auto* row : root->getChildIterator())
+                readRow(*row, parsed.entries);
+        parsed.path = file.getFullPathName();
+        parsed.bytes = std::move(bytes);
+    }
+    if (parsed.isDocument)
+        into = parsed.entries;
+    return parsed.isDocument;
 }
 
 void ControllerMap::read(const juce::File& file)
 {
     Entries fromFile;
-    fromFile.fill(target::none);
     if (!readFile(file, fromFile))
         return;
     for (size_t i = 0; i < fromFile.size(); ++i)
@@ -292,7 +338,6 @@ void ControllerMap::read(const juce::File& file)
 void ControllerMap::merge(const juce::File& file)
 {
     Entries fromFile;
-    fromFile.fill(target::none);
     if (!readFile(file, fromFile))
         return;
     const Entries now = entries();

@@ -119,7 +119,9 @@ private:
     using Entries = std::array<int16_t, 3 * size>;
     Entries entries() const;
     void setEntry(size_t i, int16_t code);
-    static bool readFile(const juce::File& file, Entries& into); // false: no document to read
+    // The file's entries (-1 where it maps nothing) into `into`; false, with `into` untouched,
+    // when there is no document to read.
+    static bool readFile(const juce::File& file, Entries& into);
     static void readRow(const juce::XmlElement& row, Entries& into);
 
     Mailboxes mail;

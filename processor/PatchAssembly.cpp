@@ -1,6 +1,7 @@
 #include "processor/PatchAssembly.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -66,6 +67,25 @@ float rowValue(const std::optional<float>& raw, const ParamDef& row)
     return std::isfinite(*raw) ? *raw : row.def;
 }
 
+// The delay time from the "dlytime" division and the tempo, then the macro knobs on top: the
+// steps that follow the row setters. `read(row)` gives a row's raw value, or nothing when the row
+// has no cell.
+template <typename ReadRow>
+void finish(kyv::Patch& out, ReadRow read, double bpm) noexcept
+{
+    const auto& table = defs();
+    const float division = rowValue(read(rows::dlytime), table[rows::dlytime]);
+    out.dlysec = delaySeconds(divIndex(division), bpm);
+
+    std::array<float, rows::numMacros> knob {};
+    for (int k = 0; k < rows::numMacros; ++k)
+    {
+        const auto row = size_t(rows::mac1 + k);
+        knob[size_t(k)] = rowValue(read(row), table[row]);
+    }
+    applyMacros(out, knob);
+}
+
 // The one assembly; `read(row)` gives a row's raw value, or nothing when the row has no cell.
 template <typename ReadRow>
 void assemble(kyv::Patch& out, ReadRow read, double bpm) noexcept
@@ -78,16 +98,7 @@ void assemble(kyv::Patch& out, ReadRow read, double bpm) noexcept
             if (const std::optional<float> raw = read(i))
                 table[i].set(out, *raw);
 
-    const float division = rowValue(read(rows::dlytime), table[rows::dlytime]);
-    out.dlysec = delaySeconds(divIndex(division), bpm);
-
-    std::array<float, rows::numMacros> knob {};
-    for (int k = 0; k < rows::numMacros; ++k)
-    {
-        const auto row = size_t(rows::mac1 + k);
-        knob[size_t(k)] = rowValue(read(row), table[row]);
-    }
-    applyMacros(out, knob);
+    finish(out, read, bpm);
 }
 
 } // namespace
@@ -115,6 +126,50 @@ void assemblePatch(kyv::Patch& out, const RawParams& rawValues, double bpm) noex
 void assemblePatch(kyv::Patch& out, const std::array<float, numParams>& values, double bpm) noexcept
 {
     assemble(out, [&values](size_t row) -> std::optional<float> { return values[row]; }, bpm);
+}
+
+const kyv::Patch& PatchAssembler::assemble(const RawParams& cells, double bpm) noexcept
+{
+    const auto& table = defs();
+    // Another set of cells, or the first call: every row's setter runs.
+    const bool everyRow = &cells != lastCells;
+    if (everyRow)
+    {
+        rowsApplied = kyv::Patch {};
+        lastCells = &cells;
+    }
+    bool changed = everyRow || std::bit_cast<uint64_t>(bpm) != lastBpmBits;
+    lastBpmBits = std::bit_cast<uint64_t>(bpm);
+
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const std::atomic<float>* cell = cells[i];
+        if (cell == nullptr)
+            continue;
+        values[i] = cell->load();
+        const auto bits = std::bit_cast<uint32_t>(values[i]);
+        if (bits == lastBits[i] && !everyRow)
+            continue;
+        lastBits[i] = bits;
+        changed = true;
+        if (i < table.size() && table[i].set)
+            table[i].set(rowsApplied, values[i]);
+    }
+
+    if (changed)
+    {
+        assembled = rowsApplied;
+        finish(
+            assembled,
+            [this](size_t row) -> std::optional<float>
+            {
+                if (lastCells != nullptr && (*lastCells)[row] != nullptr)
+                    return values[row];
+                return std::nullopt;
+            },
+            bpm);
+    }
+    return assembled;
 }
 
 } // namespace orx

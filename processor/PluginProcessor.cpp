@@ -5,6 +5,7 @@
 #include "engine/WaveBank.h"
 #include "factory/FactoryBank.h"
 #include "processor/FactoryLoader.h"
+#include "processor/OutputGuard.h"
 #include "processor/ParamTable.h"
 #include "processor/PatchAssembly.h"
 #include "processor/PluginState.h"
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <optional>
 
 namespace orx
 {
@@ -66,6 +70,17 @@ bool contains(const std::vector<int>& list, int key)
     return std::find(list.begin(), list.end(), key) != list.end();
 }
 
+// A meter takes a new value only when it differs (by its bits) from the one it holds: the audio
+// thread is its only writer, and an idle block then leaves the meters as they are instead of
+// making every core see a store of the same value.
+template <typename T>
+void publish(std::atomic<T>& meter, T value)
+{
+    const T held = meter.load(std::memory_order_relaxed);
+    if (std::memcmp(&held, &value, sizeof(T)) != 0)
+        meter.store(value);
+}
+
 // The plug-in's folder in the user's music folder; the sound folder and the controller file
 // live in it.
 juce::File appFolder()
@@ -89,14 +104,7 @@ OrnivaProcessor::OrnivaProcessor()
     controllerMap.bindParameters(apvts);
     controllerMap.read(controllerFile());
 
-    // Start-up: memory k holds factory sound floor(N x k / 16); sound 0 is current.
-    const int bankSize = static_cast<int>(factoryBank().size());
-    loadFactory(0);
-    for (int k = 0; k < numMemories && k < bankSize; ++k)
-    {
-        loadFactory(static_cast<int>(static_cast<juce::int64>(bankSize) * k / numMemories));
-        storeMemory(k);
-    }
+    fillStartupMemories();
     loadFactory(0);
     currentMemory = -1;
     soundChanged = false;
@@ -221,7 +229,7 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     // switch waits for the next block, which reads the whole new sound.
     if (const auto loadsBefore = soundLoads.load(); loadsBefore % 2 == 0 && !soundLoading.load())
     {
-        const auto patch = buildPatch(tempo);
+        const auto& patch = blockPatch.assemble(rawParams, tempo);
         const bool changed = soundChanged.exchange(false);
         if (soundLoads.load() == loadsBefore)
         {
@@ -272,15 +280,11 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
         for (int i = 0; i < n; ++i)
             left[i] = (left[i] + right[i]) * 0.5f;
 
-    // A non-finite sample would poison whatever follows in the host: silence it.
+    float peak = 0.f;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        float* samples = buffer.getWritePointer(ch);
-        for (int i = 0; i < n; ++i)
-            samples[i] = std::isfinite(samples[i]) ? samples[i] : 0.f;
-    }
+        peak = std::max(peak, silenceNonFiniteAndPeak(buffer.getWritePointer(ch), n));
 
-    publishMeters(buffer, n, blockBeat);
+    publishMeters(peak, blockBeat);
 }
 
 void OrnivaProcessor::takeMidiIntake(const juce::MidiBuffer& midi)
@@ -459,28 +463,23 @@ void OrnivaProcessor::handleNoteOff(int key)
         performer->keyOff(key);
 }
 
-void OrnivaProcessor::publishMeters(const juce::AudioBuffer<float>& buffer, int numSamples, double blockBeat)
+void OrnivaProcessor::publishMeters(float peak, double blockBeat)
 {
     const auto& active = *synths.engines[static_cast<size_t>(synths.active)];
     for (size_t i = 0; i < meters.display.size(); ++i)
-        meters.display[i] = active.display[i];
-    meters.modWheel = liveControls.modWheel;
-    meters.pitchBend = liveControls.pitchBend;
+        publish(meters.display[i], active.display[i]);
+    publish(meters.modWheel, liveControls.modWheel);
+    publish(meters.pitchBend, liveControls.pitchBend);
 
     int voices = 0;
     for (const auto& engine : synths.engines)
         for (const auto& voice : engine->voices)
             voices += voice.aenvStage != 0 ? 1 : 0;
-    meters.voices = voices;
+    publish(meters.voices, voices);
 
-    // The toolkit's vectorised magnitude rather than a chain of comparisons, one per sample: the
-    // samples are finite by now, so the order of the comparisons does not change the peak.
-    float peak = 0.f;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        peak = std::max(peak, buffer.getMagnitude(ch, 0, numSamples));
-    meters.peak = peak;
-    meters.beatPos = blockBeat;
-    meters.performerFlag = performer->running;
+    publish(meters.peak, peak);
+    publish(meters.beatPos, blockBeat);
+    publish(meters.performerFlag, performer->running);
 }
 
 float OrnivaProcessor::rawValue(int row) const
@@ -634,6 +633,28 @@ void OrnivaProcessor::stepSound(int dir)
         return;
     }
     loadFactory(steppedFactory(currentFactory, dir, bankSize));
+}
+
+void OrnivaProcessor::fillStartupMemories()
+{
+    // Memory k holds factory sound floor(N x k / 16). Every instance starts with the same ones, so
+    // the first instance in the process stores them, loading each sound, and later ones take its
+    // documents. Instances can share them: nothing changes a memory's document in place (storing,
+    // recalling, importing or clearing a slot replaces or copies its tree).
+    static std::mutex lock;
+    static std::optional<MemoryBank> startup;
+    const std::scoped_lock guard(lock);
+    if (!startup)
+    {
+        const int bankSize = static_cast<int>(factoryBank().size());
+        for (int k = 0; k < numMemories && k < bankSize; ++k)
+        {
+            loadFactory(static_cast<int>(static_cast<juce::int64>(bankSize) * k / numMemories));
+            storeMemory(k);
+        }
+        startup = memories;
+    }
+    memories = *startup;
 }
 
 juce::File OrnivaProcessor::userFolder()

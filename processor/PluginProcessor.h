@@ -180,6 +180,7 @@ public:
     RawParams rawParams {};
 
 private:
+    void fillStartupMemories();
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
     float rawValue(int row) const; // the row's raw value; 0 when it has no cell, its default when not finite
     sounddoc::Contents currentSound() const;
@@ -192,7 +193,7 @@ private:
     void handleEvent(const juce::uint8* data, int size);
     void handleNoteOn(int key, int velocity);
     void handleNoteOff(int key);
-    void publishMeters(const juce::AudioBuffer<float>& buffer, int numSamples, double blockBeat);
+    void publishMeters(float peak, double blockBeat);
     void commitControllerLearn();
 
     HostLoadGate hostGate { *this };
@@ -206,6 +207,7 @@ private:
     std::vector<int> sustainedNotes;
     std::vector<int> heldNotes;
     BlockEvents blockEvents; // the events of the block being played
+    PatchAssembler blockPatch; // the patch each block assembles, kept for the next
     std::vector<float> scratchRight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrnivaProcessor)

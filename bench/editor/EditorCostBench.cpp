@@ -3,7 +3,7 @@
 // seconds while the processor plays on an audio thread. The figure is the message thread's CPU
 // time over those seconds, as a share of one core. And the memory one open editor adds, by the
 // window's width.
-#include "MemoryInUse.h"
+#include "support/ProcessMemory.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/PlayingThread.h"
@@ -25,8 +25,8 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace
 {
-using editor_bench::heapBytes;
-using editor_bench::residentBytes;
+using bench::heapBytes;
+using bench::residentBytes;
 
 constexpr double rate = 48000.0;
 constexpr int block = 512;

@@ -1,7 +1,7 @@
 // What opening the editor costs: from createEditor to its first frame painted into the window,
 // with the look's caches empty (the first editor) and shared (a second editor on the same
 // processor), and the memory an open editor holds.
-#include "MemoryInUse.h"
+#include "support/ProcessMemory.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -13,8 +13,8 @@
 
 namespace
 {
-using editor_bench::heapBytes;
-using editor_bench::residentBytes;
+using bench::heapBytes;
+using bench::residentBytes;
 
 std::unique_ptr<orx::OrnivaProcessor> preparedProcessor()
 {

@@ -753,6 +753,43 @@ TEST(ControllerFile, AnUnreadableFileLeavesTheProcessorLoadingWithAnEmptyMap)
     EXPECT_EQ(file.loadFileAsString(), emptyFileText);
 }
 
+// Instances made one after another share what the file held; whatever changes the file in
+// between (another program, a hand, another instance) is read, even when the new file has the
+// same size and is written within the same clock tick as the one read before.
+TEST_F(BareMap, EveryReadSeesTheFileAsItIsNow)
+{
+    const auto file = orx::OrnivaProcessor::controllerFile();
+    const auto mapOn = [](int number) {
+        return "<CONTROLLER><MAP type=\"cc\" ch=\"1\" num=\"" + juce::String(number) + "\" action=\"3\"/></CONTROLLER>";
+    };
+    struct Case
+    {
+        const char* what;
+        juce::String text; // empty: no file
+        int mappedNumber;  // controller mapped to M4 on channel 1, -1 none
+    };
+    const Case cases[] = {
+        { "a file", mapOn(20), 20 },
+        { "the same file again", mapOn(20), 20 },
+        { "another number, the same size", mapOn(21), 21 },
+        { "no file", {}, -1 },
+        { "the first file back", mapOn(20), 20 },
+        { "not a document", "<CONTROLLER><MAP", -1 },
+        { "a document again", mapOn(22), 22 },
+    };
+    for (const auto& c : cases)
+    {
+        file.deleteFile();
+        if (c.text.isNotEmpty())
+            ASSERT_TRUE(file.replaceWithText(c.text));
+        MapUnderTest reader;
+        reader.map.read(file);
+        EXPECT_EQ(reader.mappedCount(), c.mappedNumber >= 0 ? 1 : 0) << c.what;
+        if (c.mappedNumber >= 0)
+            EXPECT_EQ(reader.map.ccMap[at(0, c.mappedNumber)].load(), 3) << c.what;
+    }
+}
+
 TEST_F(BareMap, AnOversizedFileIsNotReadAndAnEarlierKeptFileIsNotOverwritten)
 {
     const auto file = orx::OrnivaProcessor::controllerFile();

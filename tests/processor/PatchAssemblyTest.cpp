@@ -1,5 +1,6 @@
 #include "processor/PatchAssembly.h"
 
+#include "factory/PatchCompare.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,55 @@ TEST(PatchAssembly, MissingCellsKeepDefaultsAndReadAsZeroForDelayAndMacros)
     EXPECT_EQ(p.windsync, kyv::Patch {}.windsync);
 }
 
+// The audio thread's kept patch, changed one row at a time through every row (to its ends, a
+// middle value, its default and values a broken host could write), with the tempo moving and
+// back, must be the patch a whole assembly gives at every step.
+TEST(PatchAssembly, TheKeptPatchFollowsEveryChangeAsAWholeAssemblyWould)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto& table = orx::defs();
+    struct Layout
+    {
+        const char* what;
+        std::set<std::string> missing; // rows without a cell
+    };
+    const Layout layouts[] = {
+        { "every row has a cell", {} },
+        { "some rows have none", { "cutoff", "dlytime", "mac3", "o1mode", "arpon" } },
+    };
+    for (const auto& layout : layouts)
+    {
+        Cells cells;
+        for (const auto& id : layout.missing)
+            cells.pointers[size_t(orx::paramIndex(id.c_str()))] = nullptr;
+        orx::PatchAssembler kept;
+        double bpm = 120.0;
+        const auto expectSame = [&](const std::string& step) {
+            kyv::Patch whole;
+            orx::assemblePatch(whole, cells.pointers, bpm);
+            EXPECT_EQ(factory_test::patchDifferences(kept.assemble(cells.pointers, bpm), whole), "")
+                << layout.what << ", " << step;
+        };
+        expectSame("first call");
+        for (size_t i = 0; i < table.size(); ++i)
+        {
+            const auto& row = table[i];
+            for (const float v : { row.max, row.min, 0.5f * (row.min + row.max), nan, inf, -inf, row.def })
+            {
+                cells.value[i].store(v);
+                expectSame(std::string(row.id) + " := " + std::to_string(v));
+            }
+            cells.value[i].store(row.min);
+        }
+        for (const double tempo : { 90.0, 90.0, std::nan(""), 0.0, 300.0 })
+        {
+            bpm = tempo;
+            expectSame("tempo " + std::to_string(tempo));
+        }
+    }
+}
+
 TEST(PatchAssembly, AllocatesNothing)
 {
     Cells cells;
@@ -266,9 +316,16 @@ TEST(PatchAssembly, AllocatesNothing)
     kyv::Patch p;
     orx::assemblePatch(p, cells.pointers, 120.0);  // the table is built before the audio runs
 
+    orx::PatchAssembler kept;
+    kept.assemble(cells.pointers, 120.0);
+
     testing_support::AllocationCounter counter;
     for (int block = 0; block < 100; ++block)
+    {
         orx::assemblePatch(p, cells.pointers, 90.0 + block);
+        cells.set("cutoff", 100.f + float(block));
+        kept.assemble(cells.pointers, 90.0 + block);
+    }
     EXPECT_EQ(counter.count(), 0u);
 }
 

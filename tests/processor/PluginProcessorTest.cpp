@@ -175,6 +175,34 @@ TEST(PluginProcessor, StartsWithTheFirstFactorySoundAndFilledMemories)
     }
 }
 
+// Every instance starts with the memories that loading and storing each sound gives, and a
+// memory changed in one instance stays as it was in another.
+TEST(PluginProcessor, EachInstanceStartsWithTheSameMemoriesOfItsOwn)
+{
+    Harness first;
+    Harness second;
+    auto& a = *first.proc;
+    auto& b = *second.proc;
+
+    const int bankSize = static_cast<int>(orx::factoryBank().size());
+    for (int k = 0; k < orx::numMemories; ++k)
+    {
+        a.loadFactory(bankSize * k / orx::numMemories);
+        const auto stored = a.captureSoundState().toXmlString();
+        EXPECT_EQ(b.memories[static_cast<size_t>(k)].state.toXmlString(), stored) << k;
+    }
+
+    const auto untouched = b.memories[3].state.toXmlString();
+    a.loadFactory(7);
+    a.storeMemory(3);
+    a.memories[5].state = {};
+    EXPECT_EQ(b.memories[3].state.toXmlString(), untouched);
+    EXPECT_TRUE(b.memories[5].isFilled());
+    b.recallMemory(3);
+    EXPECT_EQ(b.soundName, b.memories[3].name);
+    EXPECT_EQ(a.soundName, juce::String(orx::factoryBank()[7].name));
+}
+
 TEST(PluginProcessor, SilentAndUntouchedBeforePreparation)
 {
     juce::ScopedJuceInitialiser_GUI init;

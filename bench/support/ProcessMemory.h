@@ -1,12 +1,14 @@
 #pragma once
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
 
-// What the process holds, for the editor's memory benchmarks.
-namespace editor_bench
+// What the process holds and what the calling thread has spent, for the benchmarks' memory and
+// cost figures.
+namespace bench
 {
 
 // In use on the heap, large blocks (which malloc maps on their own) included.
@@ -25,4 +27,12 @@ inline double residentBytes()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-} // namespace editor_bench
+// CPU time the calling thread has spent, in seconds.
+inline double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+} // namespace bench
