@@ -152,6 +152,26 @@ TEST_P(HostedEditor, OpensAndClosesManyTimesWhileItPlays)
     EXPECT_GT(playing.peak(), 0.01f) << "the held notes sound";
 }
 
+// The toolkit's window embedding queues callbacks that point at the editor's parts; closing the
+// editor runs the ones queued before the close, and those queued while it closes, before it
+// deletes the editor. Two stand-ins for them look for the editor when they run.
+TEST_P(HostedEditor, ClosingRunsWhatIsQueuedForTheEditorWhileItIsThere)
+{
+    auto editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    runMessageLoop(unwatchedOpeningMs);
+    const juce::Component::SafePointer<juce::Component> window(editor.get());
+    bool queuedBeforeSawIt = false, queuedWhileClosingSawIt = false;
+    juce::MessageManager::callAsync([&] {
+        queuedBeforeSawIt = window != nullptr;
+        juce::MessageManager::callAsync([&] { queuedWhileClosingSawIt = window != nullptr; });
+    });
+    editor.reset();
+    runMessageLoop(50); // whatever is left runs now
+    EXPECT_TRUE(queuedBeforeSawIt);
+    EXPECT_TRUE(queuedWhileClosingSawIt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Bundles, HostedEditor, ::testing::ValuesIn(bundles),
                          [](const auto& info) { return std::string(info.param.format); });
 
