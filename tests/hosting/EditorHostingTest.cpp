@@ -2,6 +2,7 @@
 // plug-in hosting, their editors opened into a window of the host and closed again, many times on
 // one instance, while another thread plays notes through it; and a host resizing the window.
 #include "PluginLoader.h"
+#include "support/EditorCloser.h"
 #include "support/PlayingThread.h"
 #include "support/ScreenGrab.h"
 #include "support/VirtualDisplay.h"
@@ -74,9 +75,9 @@ bool waitUntilShown(const juce::Component& window)
 class HostedPlugin : public ::testing::Test
 {
 protected:
-    // The host's windows go on a virtual screen of their own. On the display the other test
-    // programs share, the toolkit's embedding of the plug-in's window (7.0.5, the host's side)
-    // at times handles a late change of that window after the host closed it, and crashes.
+    // The host's windows go on a virtual screen of their own, of one size whatever screen the
+    // tests run on, where no other test program's window can cover the patch the panel is looked
+    // for in.
     static void SetUpTestSuite()
     {
         static const testing_support::PrivateScreen ownScreen(1920, 1200);
@@ -106,9 +107,9 @@ protected:
     }
 
     // Opens the editor into a host window at the top left of the screen.
-    std::unique_ptr<juce::AudioProcessorEditor> openEditor()
+    testing_support::OpenedEditor openEditor()
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+        testing_support::OpenedEditor editor(plugin->createEditor());
         if (editor != nullptr)
         {
             editor->setTopLeftPosition(0, 0);
@@ -149,6 +150,26 @@ TEST_P(HostedEditor, OpensAndClosesManyTimesWhileItPlays)
     EXPECT_GT(playing.blocks(), 0);
     EXPECT_EQ(playing.nonFiniteSamples(), 0);
     EXPECT_GT(playing.peak(), 0.01f) << "the held notes sound";
+}
+
+// The toolkit's window embedding queues callbacks that point at the editor's parts; closing the
+// editor runs the ones queued before the close, and those queued while it closes, before it
+// deletes the editor. Two stand-ins for them look for the editor when they run.
+TEST_P(HostedEditor, ClosingRunsWhatIsQueuedForTheEditorWhileItIsThere)
+{
+    auto editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    runMessageLoop(unwatchedOpeningMs);
+    const juce::Component::SafePointer<juce::Component> window(editor.get());
+    bool queuedBeforeSawIt = false, queuedWhileClosingSawIt = false;
+    juce::MessageManager::callAsync([&] {
+        queuedBeforeSawIt = window != nullptr;
+        juce::MessageManager::callAsync([&] { queuedWhileClosingSawIt = window != nullptr; });
+    });
+    editor.reset();
+    runMessageLoop(50); // whatever is left runs now
+    EXPECT_TRUE(queuedBeforeSawIt);
+    EXPECT_TRUE(queuedWhileClosingSawIt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, HostedEditor, ::testing::ValuesIn(bundles),
