@@ -32,10 +32,7 @@ bool write(const MemoryBank& memories, const juce::File& file)
 std::optional<int> read(const juce::File& file, MemoryBank& memories)
 {
     // Bounded in size, nesting and encoding, and never allowed to open another file.
-    const auto xml = safexml::readFile(file);
-    if (xml == nullptr)
-        return std::nullopt;
-    const auto bank = juce::ValueTree::fromXml(*xml);
+    const auto bank = safexml::readTreeFile(file);
     if (!bank.hasType(memoriesType))
         return std::nullopt;
 

@@ -60,10 +60,7 @@ juce::ValueTree readBlob(const void* data, int sizeInBytes)
     const char* text = bytes + headerBytes;
     const auto available = static_cast<std::size_t>(std::min(length, sizeInBytes - headerBytes));
     const auto* zero = static_cast<const char*>(std::memchr(text, 0, available));
-    const auto xml = safexml::parse(text, zero != nullptr ? static_cast<std::size_t>(zero - text) : available);
-    if (xml == nullptr)
-        return {};
-    auto document = juce::ValueTree::fromXml(*xml);
+    auto document = safexml::parseTree(text, zero != nullptr ? static_cast<std::size_t>(zero - text) : available);
     return document.hasType(root) ? document : juce::ValueTree();
 }
 
