@@ -1,5 +1,6 @@
 #include "editor/MemoryBankFile.h"
 
+#include "processor/PluginState.h"
 #include "processor/SafeXml.h"
 #include "processor/SoundDocument.h"
 
@@ -39,9 +40,9 @@ std::optional<int> read(const juce::File& file, MemoryBank& memories)
     int taken = 0;
     for (const auto& child : bank)
     {
-        // Text that is not a number reads as 0, as the toolkit converts it.
-        const int index = child.getProperty(slot, -1);
-        if (!isMemorySlot(index) || !child.hasType(sounddoc::sound))
+        // Placed as the plug-in state places the same copies.
+        const int index = pluginstate::memorySlotOf(child);
+        if (index < 0)
             continue;
         auto& memory = memories[static_cast<size_t>(index)];
         memory.name = child.getProperty(sounddoc::name).toString();
