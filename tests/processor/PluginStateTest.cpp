@@ -189,12 +189,12 @@ TEST(PluginState, BadInputLeavesAWorkingProcessor)
         h.proc->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
     };
     const auto soundFile = [](const juce::String& name, const juce::String& text) {
-        const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+        const auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(name);
         file.replaceWithText(text);
         return file;
     };
     const auto soundFileBytes = [](const juce::String& name, const std::string& bytes) {
-        const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+        const auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(name);
         file.replaceWithData(bytes.data(), bytes.size());
         return file;
     };
@@ -406,7 +406,7 @@ TEST(PluginState, BadInputLeavesAWorkingProcessor)
 
 TEST(PluginState, SoundFileDocumentTypesNeverPullInOtherFiles)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("doctype-test");
+    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("doctype-test");
     folder.createDirectory();
     folder.getChildFile("secret.dtd").replaceWithText("<!ENTITY leak \"SECRET\">");
     folder.getChildFile("secret.txt").replaceWithText("SECRET");

@@ -290,7 +290,7 @@ TEST(SafeXml, RefusesWhatIsNotOneWellFormedDocumentWithinTheSizeCap)
 
 TEST(SafeXml, ReadsAFileWithinTheCapOnly)
 {
-    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("safexml-test.xml");
+    const auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("safexml-test.xml");
     const auto readsBothWays = [&file] {
         const bool asElements = orx::safexml::readFile(file) != nullptr;
         EXPECT_EQ(orx::safexml::readTreeFile(file).isValid(), asElements);
