@@ -1,5 +1,6 @@
 #include "editor/MemoryBankFile.h"
 
+#include "processor/PluginState.h"
 #include "processor/SafeXml.h"
 #include "processor/SoundDocument.h"
 
@@ -32,19 +33,16 @@ bool write(const MemoryBank& memories, const juce::File& file)
 std::optional<int> read(const juce::File& file, MemoryBank& memories)
 {
     // Bounded in size, nesting and encoding, and never allowed to open another file.
-    const auto xml = safexml::readFile(file);
-    if (xml == nullptr)
-        return std::nullopt;
-    const auto bank = juce::ValueTree::fromXml(*xml);
+    const auto bank = safexml::readTreeFile(file);
     if (!bank.hasType(memoriesType))
         return std::nullopt;
 
     int taken = 0;
     for (const auto& child : bank)
     {
-        // Text that is not a number reads as 0, as the toolkit converts it.
-        const int index = child.getProperty(slot, -1);
-        if (!isMemorySlot(index) || !child.hasType(sounddoc::sound))
+        // Placed as the plug-in state places the same copies.
+        const int index = pluginstate::memorySlotOf(child);
+        if (index < 0)
             continue;
         auto& memory = memories[static_cast<size_t>(index)];
         memory.name = child.getProperty(sounddoc::name).toString();

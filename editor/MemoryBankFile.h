@@ -28,11 +28,12 @@ juce::ValueTree make(const MemoryBank& memories);
 // complete. False when it could not be written.
 bool write(const MemoryBank& memories, const juce::File& file);
 
-// Reads a bank file into the memories: each "SOUND" child with a "slot" of 0..15 replaces that
-// memory (name from its "name", document a copy of the child), a later child for the same slot
-// winning; other children and other memories are left alone. A file that cannot be read, that
-// the safe document reader refuses (too large, not UTF-8, a document type, too deep) or whose
-// root is not "MEMORIES" changes nothing and gives nothing; otherwise the number of children taken.
+// Reads a bank file into the memories: each "SOUND" child with a "slot" of 0..15, read as the
+// plug-in state reads it (pluginstate::memorySlotOf), replaces that memory (name from its "name",
+// document a copy of the child), a later child for the same slot winning; other children and
+// other memories are left alone. A file that cannot be read, that the safe document reader
+// refuses (SafeXml.h: too large, not UTF-8, a document type, beyond its limits) or whose root is
+// not "MEMORIES" changes nothing and gives nothing; otherwise the number of children taken.
 std::optional<int> read(const juce::File& file, MemoryBank& memories);
 
 } // namespace orx::bankfile

@@ -634,8 +634,14 @@ void renderVoiceSets(Voice* const* voices, const VoiceBlock* blocks, int count, 
 // Compiled twice, for processors with AVX2 and for the others, the one to run chosen when the
 // program loads: the double-precision lanes of the FM sines and the filters' tangent then take
 // one instruction where they took two. AVX2 brings no fused multiply-add, so both forms compute
-// exactly the same samples. Flattened, so that the voice loops it calls are compiled for each.
-__attribute__((target_clones("avx2", "default"), flatten)) void
+// exactly the same samples. Flattened, so that the voice loops it calls are compiled for each
+// (clang accepts no other attribute beside target_clones: its builds, the fuzz tools, go without).
+#if defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#else
+__attribute__((target_clones("avx2", "default"), flatten))
+#endif
+void
 renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL, float* mixR) noexcept
 {
     count = std::min(count, 16);

@@ -666,10 +666,7 @@ juce::File OrnivaProcessor::userFolder()
 
 bool OrnivaProcessor::loadSoundFile(const juce::File& file)
 {
-    const auto xml = safexml::readFile(file);
-    if (xml == nullptr)
-        return false;
-    const auto tree = juce::ValueTree::fromXml(*xml);
+    const auto tree = safexml::readTreeFile(file);
     if (!tree.hasType(sounddoc::sound))
         return false;
     loadSoundState(tree);

@@ -60,10 +60,7 @@ juce::ValueTree readBlob(const void* data, int sizeInBytes)
     const char* text = bytes + headerBytes;
     const auto available = static_cast<std::size_t>(std::min(length, sizeInBytes - headerBytes));
     const auto* zero = static_cast<const char*>(std::memchr(text, 0, available));
-    const auto xml = safexml::parse(text, zero != nullptr ? static_cast<std::size_t>(zero - text) : available);
-    if (xml == nullptr)
-        return {};
-    auto document = juce::ValueTree::fromXml(*xml);
+    auto document = safexml::parseTree(text, zero != nullptr ? static_cast<std::size_t>(zero - text) : available);
     return document.hasType(root) ? document : juce::ValueTree();
 }
 
@@ -72,14 +69,20 @@ MemoryBank readMemories(const juce::ValueTree& document)
     MemoryBank memories;
     for (const auto& child : document.getChildWithName(memoriesElement))
     {
-        const int index = docnum::intOr(child.getProperty(slot), -1);
-        if (!isMemorySlot(index))
+        const int index = memorySlotOf(child);
+        if (index < 0)
             continue;
         auto& m = memories[static_cast<size_t>(index)];
         m.name = child.getProperty(sounddoc::name, juce::String()).toString();
         m.state = child.createCopy();
     }
     return memories;
+}
+
+int memorySlotOf(const juce::ValueTree& copy)
+{
+    const int index = docnum::intOr(copy.getProperty(slot), -1);
+    return isMemorySlot(index) && copy.hasType(sounddoc::sound) ? index : -1;
 }
 
 int readIndex(const juce::ValueTree& document, const juce::Identifier& property, int highest)

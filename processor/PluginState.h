@@ -35,9 +35,15 @@ void writeBlob(const juce::ValueTree& document, juce::MemoryBlock& destData);
 // magic number or length, holds text the safe reader refuses (SafeXml.h), or holds another root.
 juce::ValueTree readBlob(const void* data, int sizeInBytes);
 
-// The memories a state document holds: every child of "MEMORIES" whose "slot" is a number 0..15
-// (later ones winning), all others empty.
+// The memories a state document holds: every child of "MEMORIES" that memorySlotOf places (later
+// ones winning), all others empty.
 MemoryBank readMemories(const juce::ValueTree& document);
+
+// The memory that a stored copy of a memory's document belongs to, as the state and the
+// memory-bank file store them: its "slot" when the copy is a "SOUND" document and the slot is a
+// number 0..15 (truncated toward zero, as every integer in a document is read); otherwise -1.
+// A copy that is not a sound would leave a memory that looks filled but recalls nothing.
+int memorySlotOf(const juce::ValueTree& copy);
 
 // An index restored from the document, or -1 when it is not a number or lies outside -1..highest.
 int readIndex(const juce::ValueTree& document, const juce::Identifier& property, int highest);

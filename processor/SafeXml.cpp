@@ -2,7 +2,10 @@
 
 #include <expat.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orx::safexml
@@ -55,34 +58,48 @@ bool isValidUtf8(const unsigned char* p, std::size_t n)
     return true;
 }
 
-// Builds the toolkit's element tree from expat's callbacks, without recursion. Each open element
-// keeps its children in a list until it closes, and then takes them in one pass (the toolkit's
-// tree appends in linear time only from its own parser).
-class TreeBuilder
+// An attribute as the builders receive it: its name already an identifier, its value as expat
+// decoded it.
+struct Attribute
+{
+    const juce::Identifier* name;
+    const XML_Char* value;
+};
+
+// Builds the toolkit's element tree, without recursion. Each open element keeps its children in
+// a list until it closes, and then takes them in one pass (the toolkit's tree appends in linear
+// time only from its own parser). Text between two tags becomes one text element, unless it is
+// only white space.
+class ElementBuilder
 {
 public:
-    explicit TreeBuilder(XML_Parser p) : parser(p) {}
-
-    static void start(void* self, const XML_Char* name, const XML_Char** attributes)
+    void open(const juce::Identifier& tag, const std::vector<Attribute>& attributes)
     {
-        static_cast<TreeBuilder*>(self)->openElement(name, attributes);
+        flushText();
+        auto element = std::make_unique<juce::XmlElement>(tag);
+        // Each attribute added searches those already there: maxAttributes bounds the search.
+        // (expat refuses a repeated attribute, so none is ever replaced.)
+        for (const auto& a : attributes)
+            element->setAttribute(*a.name, juce::String::fromUTF8(a.value));
+        openElements.push_back({ std::move(element), {} });
     }
 
-    static void end(void* self, const XML_Char*) { static_cast<TreeBuilder*>(self)->closeElement(); }
+    void characters(const XML_Char* s, int length) { pendingText.append(s, static_cast<std::size_t>(length)); }
 
-    static void text(void* self, const XML_Char* s, int length)
+    void close()
     {
-        auto& builder = *static_cast<TreeBuilder*>(self);
-        if (!builder.refused)
-            builder.pendingText.append(s, static_cast<std::size_t>(length));
+        flushText();
+        Open closing = std::move(openElements.back());
+        openElements.pop_back();
+        for (auto child = closing.children.rbegin(); child != closing.children.rend(); ++child)
+            closing.element->prependChildElement(child->release());
+        if (openElements.empty())
+            root = std::move(closing.element);
+        else
+            openElements.back().children.push_back(std::move(closing.element));
     }
 
-    static void refuseDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
-    {
-        static_cast<TreeBuilder*>(self)->refuse();
-    }
-
-    std::unique_ptr<juce::XmlElement> takeRoot() { return refused ? nullptr : std::move(root); }
+    std::unique_ptr<juce::XmlElement> takeRoot() { return std::move(root); }
 
 private:
     struct Open
@@ -91,47 +108,163 @@ private:
         std::vector<std::unique_ptr<juce::XmlElement>> children;
     };
 
+    void flushText()
+    {
+        const bool hasContent = pendingText.find_first_not_of(" \t\r\n") != std::string::npos;
+        if (hasContent && !openElements.empty())
+            openElements.back().children.emplace_back(
+                juce::XmlElement::createTextElement(juce::String::fromUTF8(pendingText.data(),
+                                                                           static_cast<int>(pendingText.size()))));
+        pendingText.clear();
+    }
+
+    std::vector<Open> openElements;
+    std::unique_ptr<juce::XmlElement> root;
+    std::string pendingText;
+};
+
+// Builds a value tree as ValueTree::fromXml would make it of the element tree: each attribute a
+// text property, except that an attribute named "base64:x" whose value decodes becomes the
+// binary property "x"; text left out. fromXml makes each subtree before it adds it to its
+// parent, and adding a subtree walks all of it: here each element is added while still empty,
+// its properties already set, so that nothing is walked but its parents.
+class ValueTreeBuilder
+{
+public:
+    void open(const juce::Identifier& tag, const std::vector<Attribute>& attributes)
+    {
+        juce::ValueTree element(tag);
+        // Each property set searches those already there: maxAttributes bounds the search.
+        for (const auto& a : attributes)
+            setProperty(element, *a.name, juce::String::fromUTF8(a.value));
+        if (openElements.empty())
+            root = element;
+        else
+            openElements.back().appendChild(element, nullptr);
+        openElements.push_back(element);
+    }
+
+    void characters(const XML_Char*, int) {}
+
+    void close() { openElements.pop_back(); }
+
+    juce::ValueTree takeRoot() { return root; }
+
+private:
+    static void setProperty(juce::ValueTree& element, const juce::Identifier& name, const juce::String& value)
+    {
+        constexpr std::string_view binaryPrefix = "base64:";
+        if (name.toString().startsWith(binaryPrefix.data()))
+        {
+            juce::MemoryBlock data;
+            if (data.fromBase64Encoding(value))
+            {
+                element.setProperty(name.toString().substring(static_cast<int>(binaryPrefix.size())), data, nullptr);
+                return;
+            }
+        }
+        element.setProperty(name, value, nullptr);
+    }
+
+    std::vector<juce::ValueTree> openElements;
+    juce::ValueTree root;
+};
+
+// Reads a document with expat into a builder, refusing it at the first thing beyond a limit.
+// Names are looked up in the toolkit's program-wide pool once a document: a name new to the pool
+// is a sorted insert that moves every name after it, so maxNames bounds those inserts.
+template <typename Builder>
+class Reader
+{
+public:
+    // True when the document was read into the builder; false when it was refused.
+    bool read(const unsigned char* bytes, std::size_t numBytes)
+    {
+        // UTF-8 whatever the declaration says: the bytes were checked as UTF-8 before.
+        parser = XML_ParserCreate("UTF-8");
+        if (parser == nullptr)
+            return false;
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, start, end);
+        XML_SetCharacterDataHandler(parser, text);
+        XML_SetStartDoctypeDeclHandler(parser, refuseDoctype);
+        const bool parsed = XML_Parse(parser, reinterpret_cast<const char*>(bytes), static_cast<int>(numBytes),
+                                      XML_TRUE)
+                            == XML_STATUS_OK;
+        XML_ParserFree(parser);
+        return parsed && !refused;
+    }
+
+    Builder builder;
+
+private:
+    static void start(void* self, const XML_Char* name, const XML_Char** attributes)
+    {
+        static_cast<Reader*>(self)->openElement(name, attributes);
+    }
+
+    static void end(void* self, const XML_Char*) { static_cast<Reader*>(self)->closeElement(); }
+
+    static void text(void* self, const XML_Char* s, int length)
+    {
+        auto& reader = *static_cast<Reader*>(self);
+        if (!reader.refused)
+            reader.builder.characters(s, length);
+    }
+
+    static void refuseDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        static_cast<Reader*>(self)->refuse();
+    }
+
     // Once refused, expat may still report an element it had already begun: nothing more is built.
     void openElement(const XML_Char* name, const XML_Char** attributes)
     {
         if (refused)
             return;
-        if (static_cast<int>(open.size()) >= maxDepth)
+        const auto* tag = depth < maxDepth ? identifier(name) : nullptr;
+        if (tag == nullptr || !takeAttributes(attributes))
         {
             refuse();
             return;
         }
-        flushText();
-        auto element = std::make_unique<juce::XmlElement>(juce::String::fromUTF8(name));
+        builder.open(*tag, attributeList);
+        ++depth;
+    }
+
+    // The element's attributes into attributeList; false when there are more than maxAttributes
+    // or one of their names is beyond maxNames.
+    bool takeAttributes(const XML_Char** attributes)
+    {
+        attributeList.clear();
         for (const XML_Char** a = attributes; a[0] != nullptr; a += 2)
-            element->setAttribute(juce::Identifier(juce::String::fromUTF8(a[0])), juce::String::fromUTF8(a[1]));
-        open.push_back({ std::move(element), {} });
+        {
+            const auto* name = attributeList.size() < static_cast<std::size_t>(maxAttributes) ? identifier(a[0])
+                                                                                             : nullptr;
+            if (name == nullptr)
+                return false;
+            attributeList.push_back({ name, a[1] });
+        }
+        return true;
     }
 
     void closeElement()
     {
-        if (refused || open.empty())
+        if (refused)
             return;
-        flushText();
-        Open closing = std::move(open.back());
-        open.pop_back();
-        for (auto child = closing.children.rbegin(); child != closing.children.rend(); ++child)
-            closing.element->prependChildElement(child->release());
-        if (open.empty())
-            root = std::move(closing.element);
-        else
-            open.back().children.push_back(std::move(closing.element));
+        builder.close();
+        --depth;
     }
 
-    // Text between two tags becomes one text element, unless it is only white space.
-    void flushText()
+    // The name as an identifier; null when it would be a name beyond maxNames.
+    const juce::Identifier* identifier(const XML_Char* name)
     {
-        const bool hasContent = pendingText.find_first_not_of(" \t\r\n") != std::string::npos;
-        if (hasContent && !open.empty())
-            open.back().children.emplace_back(
-                juce::XmlElement::createTextElement(juce::String::fromUTF8(pendingText.data(),
-                                                                           static_cast<int>(pendingText.size()))));
-        pendingText.clear();
+        key.assign(name);
+        if (const auto known = names.find(key); known != names.end())
+            return &known->second;
+        if (names.size() == static_cast<std::size_t>(maxNames))
+            return nullptr;
+        return &names.emplace(key, juce::Identifier(juce::String::fromUTF8(name))).first->second;
     }
 
     void refuse()
@@ -140,48 +273,63 @@ private:
         XML_StopParser(parser, XML_FALSE);
     }
 
-    XML_Parser parser;
-    std::vector<Open> open;
-    std::unique_ptr<juce::XmlElement> root;
-    std::string pendingText;
+    XML_Parser parser = nullptr;
+    std::unordered_map<std::string, juce::Identifier> names;
+    std::string key;                      // the name being looked up, kept to reuse its storage
+    std::vector<Attribute> attributeList; // the element being opened, kept to reuse its storage
+    int depth = 0;
     bool refused = false;
 };
 
-} // namespace
-
-std::unique_ptr<juce::XmlElement> parse(const void* utf8, std::size_t numBytes)
+bool isAcceptedText(const void* utf8, std::size_t numBytes)
 {
     const auto* bytes = static_cast<const unsigned char*>(utf8);
-    if (bytes == nullptr || numBytes == 0 || numBytes > maxDocumentBytes || !isValidUtf8(bytes, numBytes))
-        return nullptr;
-
-    // UTF-8 whatever the declaration says: the bytes were checked as UTF-8 above.
-    const XML_Parser parser = XML_ParserCreate("UTF-8");
-    if (parser == nullptr)
-        return nullptr;
-    TreeBuilder builder(parser);
-    XML_SetUserData(parser, &builder);
-    XML_SetElementHandler(parser, TreeBuilder::start, TreeBuilder::end);
-    XML_SetCharacterDataHandler(parser, TreeBuilder::text);
-    XML_SetStartDoctypeDeclHandler(parser, TreeBuilder::refuseDoctype);
-
-    const bool parsed = XML_Parse(parser, reinterpret_cast<const char*>(bytes), static_cast<int>(numBytes), XML_TRUE)
-                        == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    return parsed ? builder.takeRoot() : nullptr;
+    return bytes != nullptr && numBytes > 0 && numBytes <= maxDocumentBytes && isValidUtf8(bytes, numBytes);
 }
 
-std::unique_ptr<juce::XmlElement> readFile(const juce::File& file)
+// The file's contents, or nothing when it is missing, unreadable or larger than maxDocumentBytes.
+std::optional<juce::MemoryBlock> readBytes(const juce::File& file)
 {
     if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(maxDocumentBytes))
-        return nullptr;
+        return std::nullopt;
     juce::MemoryBlock contents;
     // Read with a limit, in case the file grew since its size was taken.
     juce::FileInputStream in(file);
     if (!in.openedOk() || in.readIntoMemoryBlock(contents, static_cast<ssize_t>(maxDocumentBytes) + 1)
                               > maxDocumentBytes)
+        return std::nullopt;
+    return contents;
+}
+
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parse(const void* utf8, std::size_t numBytes)
+{
+    if (!isAcceptedText(utf8, numBytes))
         return nullptr;
-    return parse(contents.getData(), contents.getSize());
+    Reader<ElementBuilder> reader;
+    return reader.read(static_cast<const unsigned char*>(utf8), numBytes) ? reader.builder.takeRoot() : nullptr;
+}
+
+juce::ValueTree parseTree(const void* utf8, std::size_t numBytes)
+{
+    if (!isAcceptedText(utf8, numBytes))
+        return {};
+    Reader<ValueTreeBuilder> reader;
+    return reader.read(static_cast<const unsigned char*>(utf8), numBytes) ? reader.builder.takeRoot()
+                                                                            : juce::ValueTree();
+}
+
+std::unique_ptr<juce::XmlElement> readFile(const juce::File& file)
+{
+    const auto contents = readBytes(file);
+    return contents ? parse(contents->getData(), contents->getSize()) : nullptr;
+}
+
+juce::ValueTree readTreeFile(const juce::File& file)
+{
+    const auto contents = readBytes(file);
+    return contents ? parseTree(contents->getData(), contents->getSize()) : juce::ValueTree();
 }
 
 } // namespace orx::safexml

@@ -219,8 +219,16 @@ TEST_F(MemoryBankFileTest, ImportReplacesOnlyTheNamedSlots)
         { "bad children beside good ones",
           R"(<SOUND slot="16" name="x"/><CHORD slot="1" name="y"/><SOUND slot="15" name="Last"/>)",
           { { 15, "Last" } } },
-        // A slot that is not a number converts as the toolkit reads it: to 0, so M1.
-        { "a slot of letters", R"(<SOUND slot="abc" name="Letters"/>)", { { 0, "Letters" } } },
+        // Slots read as the plug-in state reads them: a decimal number truncated toward zero, or
+        // nothing (the toolkit's conversion put these four into M4, M8, M4 and M1).
+        { "slots that are not numbers 0..15",
+          R"(<SOUND slot="4294967299" name="Wraps"/><SOUND slot=" 7abc" name="Letters after"/>)"
+          R"(<SOUND slot="abc" name="Letters"/>)",
+          {} },
+        { "a fraction", R"(<SOUND slot="3.9" name="Fraction"/>)", { { 3, "Fraction" } } },
+        { "a sign, a leading zero, white space",
+          R"(<SOUND slot="+1" name="Sign"/><SOUND slot="07" name="Zero"/><SOUND slot=" 9 " name="Blank"/>)",
+          { { 1, "Sign" }, { 7, "Zero" }, { 9, "Blank" } } },
         { "no name", R"(<SOUND slot="9"/>)", { { 9, "" } } },
     };
     for (const auto& c : cases)

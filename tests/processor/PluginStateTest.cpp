@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -110,19 +111,67 @@ TEST(PluginState, ReadsMemoriesBySlot)
           <SOUND name="Minus" slot="-1"/>
           <SOUND name="None"/>
           <SOUND name="Typo" slot="x"/>
-          <OTHER name="Kept" slot="5"/>
+          <OTHER name="Not a sound" slot="5"/>
         </MEMORIES>
       </ORNIVAX>)");
     h.proc->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
     auto& p = *h.proc;
     EXPECT_EQ(p.memories[3].name, "Second");
     EXPECT_EQ(static_cast<int>(p.memories[3].state.getProperty("slot")), 3);
-    EXPECT_EQ(p.memories[5].name, "Kept");
-    for (size_t k : { 0u, 1u, 2u, 4u, 6u, 15u })
+    // A copy that is not a sound would make a memory that looks filled but recalls nothing.
+    for (size_t k : { 0u, 1u, 2u, 4u, 5u, 6u, 15u })
         EXPECT_FALSE(p.memories[k].isFilled()) << k;
     EXPECT_EQ(p.currentMemory, 3);
     // No "SOUND" child: the current sound stays.
     EXPECT_EQ(p.soundName, "808 Glide Sub");
+}
+
+// A slot is read as every integer in a document is read (DocumentNumber.h): decimal text with
+// white space around it allowed, truncated toward zero and held within the int range. Text that
+// is not such a number places nothing, where the toolkit's conversion reads its leading digits
+// ("4294967299" wrapping to 3, " 7abc" to 7) or 0 (M1).
+TEST(PluginState, PlacesEachCopyByItsSlotReadAsADocumentNumber)
+{
+    struct Case
+    {
+        const char* slot;
+        int memory; // -1: placed nowhere
+    };
+    const Case cases[] = {
+        { "0", 0 },   { "15", 15 }, { "07", 7 },  { "+3", 3 },          { " 5 ", 5 },     { "9.9", 9 },
+        { "1e1", 10 }, { "16", -1 }, { "-1", -1 }, { "4294967299", -1 }, { " 7abc", -1 }, { "abc", -1 },
+        { "", -1 },   { "0x4", -1 }, { "nan", -1 }, { "1e400", -1 },
+    };
+    juce::String memories;
+    for (const auto& c : cases)
+        memories << "<SOUND name=\"" << c.slot << "\" slot=\"" << c.slot << "\"/>";
+    Harness h;
+    const auto blob = wrap("<ORNIVAX><MEMORIES>" + memories + "</MEMORIES></ORNIVAX>");
+    h.proc->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+
+    std::array<juce::String, orx::numMemories> expected;
+    for (const auto& c : cases)
+    {
+        juce::ValueTree copy("SOUND");
+        copy.setProperty("slot", c.slot, nullptr);
+        EXPECT_EQ(orx::pluginstate::memorySlotOf(copy), c.memory) << '"' << c.slot << '"';
+        if (c.memory >= 0)
+            expected[static_cast<size_t>(c.memory)] = c.slot;
+    }
+    for (size_t k = 0; k < expected.size(); ++k)
+    {
+        EXPECT_EQ(h.proc->memories[k].isFilled(), expected[k].isNotEmpty()) << k;
+        EXPECT_EQ(h.proc->memories[k].name, expected[k]) << k;
+    }
+
+    // A typed slot, as a tree kept in memory holds it; no slot; a copy that is not a sound.
+    juce::ValueTree typed("SOUND");
+    typed.setProperty("slot", 4, nullptr);
+    EXPECT_EQ(orx::pluginstate::memorySlotOf(typed), 4);
+    EXPECT_EQ(orx::pluginstate::memorySlotOf(juce::ValueTree("SOUND")), -1);
+    juce::ValueTree junk("JUNK");
+    junk.setProperty("slot", 4, nullptr);
+    EXPECT_EQ(orx::pluginstate::memorySlotOf(junk), -1);
 }
 
 // Every piece of bad input leaves a working processor: no crash, no non-finite sample, and the
@@ -140,12 +189,12 @@ TEST(PluginState, BadInputLeavesAWorkingProcessor)
         h.proc->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
     };
     const auto soundFile = [](const juce::String& name, const juce::String& text) {
-        const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+        const auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(name);
         file.replaceWithText(text);
         return file;
     };
     const auto soundFileBytes = [](const juce::String& name, const std::string& bytes) {
-        const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+        const auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(name);
         file.replaceWithData(bytes.data(), bytes.size());
         return file;
     };
@@ -357,7 +406,7 @@ TEST(PluginState, BadInputLeavesAWorkingProcessor)
 
 TEST(PluginState, SoundFileDocumentTypesNeverPullInOtherFiles)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("doctype-test");
+    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("doctype-test");
     folder.createDirectory();
     folder.getChildFile("secret.dtd").replaceWithText("<!ENTITY leak \"SECRET\">");
     folder.getChildFile("secret.txt").replaceWithText("SECRET");

@@ -69,6 +69,8 @@ TEST(SafeXml, ReadsEveryRealDocumentAsTheToolkitsParserDoes)
         const auto toolkits = juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
         ASSERT_NE(toolkits, nullptr) << name;
         EXPECT_TRUE(sameElements(treeOf(ours.get()), treeOf(toolkits.get()))) << name;
+        EXPECT_EQ(orx::safexml::parseTree(text.data(), text.size()).toXmlString(), treeOf(toolkits.get()).toXmlString())
+            << name;
     }
     const auto escaped = treeOf(parse(documents[documents.size() - 3].second).get());
     EXPECT_EQ(escaped.getProperty("name").toString(), h.proc->soundName);
@@ -191,6 +193,71 @@ TEST(SafeXml, RefusesNestingDeeperThanTheLimit)
         EXPECT_EQ(parse(nested(c.depth, c.closed), "deep nesting") != nullptr, c.read) << c.depth;
 }
 
+// Both forms of a document, the element tree and the value tree, are refused alike.
+TEST(SafeXml, RefusesMoreAttributesOnAnElementOrMoreNamesThanTheLimits)
+{
+    const auto attributes = [](int count, int firstName = 0) {
+        std::string text;
+        for (int k = firstName; k < firstName + count; ++k)
+            text += " a" + std::to_string(k) + "=\"1\"";
+        return text;
+    };
+    // The root "r" and further names: elements e0, e1... or attributes a0, a1... of elements "e".
+    const auto named = [](int names, bool asElements) {
+        std::string text = "<r>";
+        for (int k = 0; k < names - (asElements ? 1 : 2); ++k)
+            text += asElements ? "<e" + std::to_string(k) + "/>" : "<e a" + std::to_string(k) + "=\"\"/>";
+        return text + "</r>";
+    };
+    using orx::safexml::maxAttributes, orx::safexml::maxNames;
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        { "attributes up to the limit", "<r" + attributes(maxAttributes) + "/>", true },
+        { "one attribute more", "<r" + attributes(maxAttributes + 1) + "/>", false },
+        { "one more on a later element", "<r><s/><s" + attributes(maxAttributes + 1) + "/></r>", false },
+        { "the limit on every element", "<r" + attributes(maxAttributes) + "><s" + attributes(maxAttributes) + "/></r>",
+          true },
+        { "element names up to the limit", named(maxNames, true), true },
+        { "one element name more", named(maxNames + 1, true), false },
+        { "attribute names up to the limit", named(maxNames, false), true },
+        { "one attribute name more", named(maxNames + 1, false), false },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(parse(c.text, c.what) != nullptr, c.read) << c.what;
+        EXPECT_EQ(orx::safexml::parseTree(c.text.data(), c.text.size()).isValid(), c.read) << c.what;
+    }
+}
+
+// The value tree is what ValueTree::fromXml makes of the element tree: attributes in their order,
+// binary ones decoded, text left out, children in order.
+TEST(SafeXml, ReadsTheValueTreeThatTheToolkitConvertsTheElementsInto)
+{
+    const juce::MemoryBlock threeBytes("\x01\x02\x03", 3);
+    const std::string documents[] = {
+        R"(<SOUND b="2" a="1" c="&amp;"><PARAMS x="1"/><SEQ><STEP i="0"/><STEP i="1"/></SEQ><CHORD/></SOUND>)",
+        "<r>text<a/>more text<b>inner</b>\n</r>",
+        "<r base64:data=\"" + threeBytes.toBase64Encoding().toStdString() + R"(" base64:bad="!!" plain="x"/>)",
+        "<r><a><b><c/></b></a><d/></r>",
+    };
+    for (const auto& text : documents)
+    {
+        const auto tree = orx::safexml::parseTree(text.data(), text.size());
+        ASSERT_TRUE(tree.isValid()) << text;
+        EXPECT_EQ(tree.toXmlString(), treeOf(parse(text).get()).toXmlString()) << text;
+    }
+    const std::string binary = documents[2];
+    const auto tree = orx::safexml::parseTree(binary.data(), binary.size());
+    ASSERT_NE(tree.getProperty("data").getBinaryData(), nullptr);
+    EXPECT_EQ(*tree.getProperty("data").getBinaryData(), threeBytes);
+    EXPECT_EQ(tree.getProperty("base64:bad").toString(), "!!");
+}
+
 TEST(SafeXml, RefusesWhatIsNotOneWellFormedDocumentWithinTheSizeCap)
 {
     const auto padded = [](size_t total) {
@@ -223,15 +290,23 @@ TEST(SafeXml, RefusesWhatIsNotOneWellFormedDocumentWithinTheSizeCap)
 
 TEST(SafeXml, ReadsAFileWithinTheCapOnly)
 {
-    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("safexml-test.xml");
+    const auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("safexml-test.xml");
+    const auto readsBothWays = [&file] {
+        const bool asElements = orx::safexml::readFile(file) != nullptr;
+        EXPECT_EQ(orx::safexml::readTreeFile(file).isValid(), asElements);
+        return asElements;
+    };
     file.replaceWithText("<SOUND name=\"x\"/>");
-    EXPECT_NE(orx::safexml::readFile(file), nullptr);
+    EXPECT_TRUE(readsBothWays());
+    EXPECT_EQ(orx::safexml::readTreeFile(file).getProperty("name").toString(), "x");
     juce::MemoryBlock big(orx::safexml::maxDocumentBytes + 1, true);
     file.replaceWithData(big.getData(), big.getSize());
-    EXPECT_EQ(orx::safexml::readFile(file), nullptr);
+    EXPECT_FALSE(readsBothWays());
     file.deleteFile();
-    EXPECT_EQ(orx::safexml::readFile(file), nullptr);
-    EXPECT_EQ(orx::safexml::readFile(file.getParentDirectory()), nullptr);
+    EXPECT_FALSE(readsBothWays());
+    const auto folder = file.getParentDirectory();
+    EXPECT_EQ(orx::safexml::readFile(folder), nullptr);
+    EXPECT_FALSE(orx::safexml::readTreeFile(folder).isValid());
 }
 
 } // namespace
