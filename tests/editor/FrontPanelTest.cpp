@@ -465,7 +465,7 @@ TEST_F(FrontPanelTest, AdvancedShowsAndHidesThePageAndLightsItsButton)
     h.clickCentre(p.advBtn);
     EXPECT_FALSE(p.page->isVisible());
     EXPECT_FALSE(p.advBtn.lit);
-    EXPECT_TRUE(h.repaints().containsRectangle(p.getBounds()));
+    EXPECT_TRUE(h.repaintsOf(p, h.repaints()).containsRectangle(p.getLocalBounds()));
 }
 
 TEST_F(FrontPanelTest, AdvancedWithoutAPageDoesNothing)

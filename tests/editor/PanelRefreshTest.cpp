@@ -234,6 +234,13 @@ protected:
 
     const orx::ModuleInfo& filterModule() const { return panel.modules[filterIndex]; }
 
+    // Whether the FILTER module's header glow, which reaches 16 beyond the module, was asked to
+    // repaint; the areas are the editor's, the module's rectangle the panel's.
+    bool headerRepainted(const juce::RectangleList<int>& areas) const
+    {
+        return h.repaintsOf(panel, areas).containsRectangle(orx::L::filter.expanded(16));
+    }
+
     // Ticks once and tells whether the cutoff knob or the FILTER module's header asked for a
     // repaint (the scope beside it animates on its own while voices sound).
     bool tickRepaintsHighlight()
@@ -241,7 +248,7 @@ protected:
         h.repaints();
         h.tick();
         const auto areas = h.repaints();
-        return !h.repaintsOf(cutoff->slider, areas).isEmpty() || areas.containsRectangle(orx::L::filter.expanded(16));
+        return !h.repaintsOf(cutoff->slider, areas).isEmpty() || headerRepainted(areas);
     }
 
     size_t filterIndex = 0;
@@ -290,8 +297,7 @@ TEST_F(LiveModulationTest, RepaintsTheKnobAndModuleOnlyWhenTheHighlightChanges)
     h.tick();
     auto areas = h.repaints();
     EXPECT_FALSE(h.repaintsOf(cutoff->slider, areas).isEmpty());
-    // The header's glow reaches 16 beyond the module.
-    EXPECT_TRUE(areas.containsRectangle(orx::L::filter.expanded(16)));
+    EXPECT_TRUE(headerRepainted(areas));
 
     EXPECT_FALSE(tickRepaintsHighlight());
     proc.meters.display[9] = 1.001f; // moves the live value by less than the threshold
@@ -305,7 +311,7 @@ TEST_F(LiveModulationTest, RepaintsTheKnobAndModuleOnlyWhenTheHighlightChanges)
     EXPECT_EQ(filterModule().neon, juce::Colours::transparentBlack);
     EXPECT_EQ(filterModule().neonSource, "");
     EXPECT_FALSE(h.repaintsOf(cutoff->slider, areas).isEmpty());
-    EXPECT_TRUE(areas.containsRectangle(orx::L::filter.expanded(16)));
+    EXPECT_TRUE(headerRepainted(areas));
     EXPECT_FALSE(tickRepaintsHighlight());
 }
 
