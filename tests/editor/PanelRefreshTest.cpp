@@ -107,6 +107,51 @@ TEST_F(PanelRefreshTest, OscillatorSlotsRebindOncePerModeChange)
     }
 }
 
+// The mode changing under a drag of a slot knob (automation, a program change, a controller): the
+// drag finishes on the parameter it began on, in one whole gesture, and the slots follow the mode
+// at the first tick after the release.
+TEST_F(PanelRefreshTest, OscillatorSlotsWaitForAHeldSlotKnobToBeLetGo)
+{
+    proc.setValue("o1mode", 0.f);
+    h.tick();
+    auto& wave = *panel.osc1Slots[0];
+    ASSERT_EQ(wave.paramId, "o1shape");
+    const float detuneBefore = proc.apvts.getRawParameterValue("ssdet")->load();
+    editor_testing::GestureRecorder shape(proc.apvts.getParameter("o1shape"));
+    editor_testing::GestureRecorder detune(proc.apvts.getParameter("ssdet"));
+
+    const auto centre = wave.slider.getLocalBounds().toFloat().getCentre();
+    h.down(wave.slider, centre);
+    h.drag(wave.slider, centre + juce::Point<float>(0.f, -10.f));
+    proc.apvts.getParameter("o1mode")->setValueNotifyingHost(proc.apvts.getParameter("o1mode")->convertTo0to1(1.f));
+    h.tick(3);
+    std::vector<juce::String> held;
+    for (auto* knob : panel.osc1Slots)
+        held.push_back(knob->paramId + " " + knob->label);
+    EXPECT_EQ(held, (std::vector<juce::String> { "o1shape WAVE", "o1oct OCTAVE", "pwm PWM", "o1lvl LEVEL" }));
+    h.drag(wave.slider, centre + juce::Point<float>(0.f, -30.f));
+    h.up(wave.slider, centre + juce::Point<float>(0.f, -30.f));
+
+    EXPECT_EQ(shape.kinds(), "b v v e");
+    EXPECT_TRUE(detune.events.empty());
+    EXPECT_EQ(proc.apvts.getRawParameterValue("ssdet")->load(), detuneBefore);
+
+    h.tick();
+    std::vector<juce::String> after;
+    for (auto* knob : panel.osc1Slots)
+        after.push_back(knob->paramId + " " + knob->label);
+    EXPECT_EQ(after, (std::vector<juce::String> { "ssdet DETUNE", "ssmix MIX", "o1oct OCTAVE", "o1lvl LEVEL" }));
+
+    // The level knob keeps its parameter in every mode: holding it holds nothing back.
+    auto& level = *panel.osc1Slots[3];
+    const auto levelCentre = level.slider.getLocalBounds().toFloat().getCentre();
+    h.down(level.slider, levelCentre);
+    proc.setValue("o1mode", 2.f);
+    h.tick();
+    EXPECT_EQ(panel.osc1Slots[0]->paramId, "fm1ratio");
+    h.up(level.slider, levelCentre);
+}
+
 // ---- chips ----------------------------------------------------------------------------------------
 
 TEST_F(PanelRefreshTest, ChipsLightFromTheirParameters)
