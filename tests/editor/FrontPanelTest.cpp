@@ -646,6 +646,17 @@ TEST_F(FrontPanelTest, WheelsWriteTheProcessorsPendingValues)
     EXPECT_FLOAT_EQ(h.proc->pendingModWheel.load(), 0.5f);
 }
 
+TEST_F(FrontPanelTest, PitchWheelHeldWhenTheEditorClosesSpringsBack)
+{
+    auto& p = h.panel();
+    const juce::Point<float> middle(20.f, 84.f);
+    h.down(p.pitchWheel, middle);
+    h.drag(p.pitchWheel, middle - juce::Point<float>(0.f, 30.f));
+    ASSERT_GT(h.proc->pendingPitchBend.load(), 0.f);
+    h.editor.reset();
+    EXPECT_EQ(h.proc->pendingPitchBend.load(), 0.f);
+}
+
 TEST_F(FrontPanelTest, SnapshotOfTheWholePanel)
 {
     h.tick();
