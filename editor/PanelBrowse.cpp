@@ -216,12 +216,6 @@ juce::String Panel::controllerListMessage(const juce::StringArray& lines)
     return lines.joinIntoString("\n");
 }
 
-void Panel::showMessage(const juce::String& text)
-{
-    lcdLearnText = text;
-    lcdLearnTicks = 60;
-}
-
 void Panel::repaintMemoryButtons()
 {
     for (auto& button : memButtons)
