@@ -182,8 +182,9 @@ public:
     // Loads a sound file as the current sound, or says on the LCD that it could not.
     void openSoundFile(const juce::File& file);
     void repaintMemoryButtons();
-    // Opens the sound folder in the desktop's file browser; tests put a recorder in its place.
-    std::function<void(const juce::File&)> openFolder = openInFileBrowser;
+    // Opens the sound folder in the desktop's file browser, false when nothing could be started;
+    // tests put a recorder in its place.
+    std::function<bool(const juce::File&)> openFolder = openInFileBrowser;
 
     // ---- painting -------------------------------------------------------------------------------
     void paint(juce::Graphics& g) override;

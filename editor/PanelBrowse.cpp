@@ -185,7 +185,10 @@ void Panel::browseResult(int result, const juce::Array<juce::File>& files)
                         });
     }
     else if (result == browseId::openFolder)
-        openFolder(OrnivaProcessor::userFolder());
+    {
+        if (!openFolder(OrnivaProcessor::userFolder()))
+            showMessage(utf8("SEM XDG-OPEN: PASTA NÃO ABERTA"));
+    }
     else if (result == browseId::learnNext)
         proc.startLearn(nextSoundCode);
     else if (result == browseId::learnPrevious)

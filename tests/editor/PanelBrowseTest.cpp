@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -447,10 +448,48 @@ TEST_F(PanelBrowseTest, ControllerListShowsTheMapOrHowToLearn)
 TEST_F(PanelBrowseTest, FolderItemOpensTheSoundFolder)
 {
     juce::Array<juce::File> opened;
-    panel.openFolder = [&](const juce::File& folder) { opened.add(folder); };
+    panel.openFolder = [&](const juce::File& folder) {
+        opened.add(folder);
+        return true;
+    };
     panel.browseResult(2005, {});
     EXPECT_EQ(opened, juce::Array<juce::File> { soundFolder() });
     EXPECT_TRUE(memoryButtonsRepainted());
+    EXPECT_EQ(panel.lcd.status, orx::utf8("BASS · FACTORY · 001 / 684"));
+}
+
+// Without xdg-open nothing can show the folder: the LCD says so, from the menu's answer on.
+TEST_F(PanelBrowseTest, FolderItemSaysSoWhenNoFileBrowserCanBeStarted)
+{
+    // PATH names one empty folder while the menu answers.
+    struct PathWithoutPrograms
+    {
+        PathWithoutPrograms() { ::setenv("PATH", folder.getFullPathName().toRawUTF8(), 1); }
+        ~PathWithoutPrograms()
+        {
+            ::setenv("PATH", saved.toRawUTF8(), 1);
+            folder.deleteRecursively();
+        }
+        const juce::String saved = juce::SystemStats::getEnvironmentVariable("PATH", {});
+        const juce::File folder = [] {
+            auto f = juce::File::createTempFile("bin");
+            f.createDirectory();
+            return f;
+        }();
+    };
+    {
+        const PathWithoutPrograms path;
+        h.clickCentre(panel.browseBtn);
+        ASSERT_TRUE(menuAnswer != nullptr);
+        menuAnswer(2005);
+    }
+
+    EXPECT_EQ(panel.lcd.status, utf8("SEM XDG-OPEN: PASTA NÃO ABERTA"));
+    EXPECT_TRUE(panel.lcd.highlight);
+    h.tick(59);
+    EXPECT_EQ(panel.lcd.status, utf8("SEM XDG-OPEN: PASTA NÃO ABERTA"));
+    h.tick();
+    EXPECT_EQ(panel.lcd.status, utf8("BASS · FACTORY · 001 / 684"));
 }
 
 // A failure shown while a controller learn is pending waits under the learn prompt, and stands
