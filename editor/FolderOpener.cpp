@@ -2,12 +2,28 @@
 
 #include <algorithm>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace orx
 {
+namespace
+{
+// The first executable of this name in PATH's folders, or none. Empty entries (the working
+// folder) are passed over, and an unset PATH is searched as the C library would search it.
+juce::File findOnPath(const juce::String& program)
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable("PATH", "/bin:/usr/bin");
+    for (const auto& folder : juce::StringArray::fromTokens(path, ":", {}))
+        if (juce::File::isAbsolutePath(folder))
+            if (const auto candidate = juce::File(folder).getChildFile(program);
+                candidate.existsAsFile() && ::access(candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+                return candidate;
+    return {};
+}
+} // namespace
 
-void openInFileBrowser(const juce::File& folder)
+bool openInFileBrowser(const juce::File& folder)
 {
     // The openers started so far: a finished one is reaped (isRunning waits for it without
     // blocking) before the next starts, so none stays behind as a zombie.
@@ -15,9 +31,16 @@ void openInFileBrowser(const juce::File& folder)
     started.erase(std::remove_if(started.begin(), started.end(), [](const auto& p) { return !p->isRunning(); }),
                   started.end());
 
-    auto opener = std::make_unique<juce::ChildProcess>();
-    if (opener->start(juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
-        started.push_back(std::move(opener));
+    // The child process reports a program it cannot run only by its exit, after the start has
+    // succeeded: the program is looked up here, and started by the path found.
+    const auto opener = findOnPath("xdg-open");
+    if (opener == juce::File())
+        return false;
+    auto process = std::make_unique<juce::ChildProcess>();
+    if (!process->start(juce::StringArray { opener.getFullPathName(), folder.getFullPathName() }, 0))
+        return false;
+    started.push_back(std::move(process));
+    return true;
 }
 
 } // namespace orx

@@ -15,6 +15,10 @@ bool hasBlackAfter(int k) { return k != 2 && k != 6; }
 
 Keys::Keys(juce::MidiKeyboardState& keyboardState) : state(&keyboardState) {}
 
+// The keys can go while the mouse holds one (the editor closes under it); no mouse-up follows,
+// and the note would sound until the next all-notes-off.
+Keys::~Keys() { release(); }
+
 int Keys::whiteToSemi(int k)
 {
     static constexpr int semis[] = { 0, 2, 4, 5, 7, 9, 11 };

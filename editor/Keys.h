@@ -16,7 +16,8 @@ class Keys : public juce::Component
 {
 public:
     explicit Keys(juce::MidiKeyboardState& keyboardState);
-    ~Keys() override = default;
+    // Releases the key the mouse still holds, if any.
+    ~Keys() override;
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;

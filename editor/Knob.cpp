@@ -24,10 +24,20 @@ Knob::Knob(juce::AudioProcessorValueTreeState& tree, const juce::String& labelTe
     slider.setLookAndFeel(&lnf);
     // The modulation glow may reach beyond the slider's square.
     slider.setPaintingIsUnclipped(true);
+    slider.onDragStart = [this] { dragOpen = true; };
+    slider.onDragEnd = [this] { dragOpen = false; };
     addAndMakeVisible(slider);
 }
 
-Knob::~Knob() { slider.setLookAndFeel(nullptr); }
+Knob::~Knob()
+{
+    // Knobs go while the mouse may still hold one (the editor closes under a drag): the host is
+    // told that its gesture ended, as the release would have told it.
+    slider.onDragEnd = nullptr;
+    if (dragOpen && attachment != nullptr)
+        param->endChangeGesture();
+    slider.setLookAndFeel(nullptr);
+}
 
 void Knob::bind(const juce::String& id)
 {

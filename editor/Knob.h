@@ -38,7 +38,11 @@ public:
     ~Knob() override;
 
     // Binds the slider to the parameter of this id; binding the id it already has does nothing.
+    // Callers leave a held knob bound as it is (the link would change in the middle of a drag).
     void bind(const juce::String& id);
+
+    // The mouse is down on the slider, so a drag may be under way.
+    bool held() const { return slider.isMouseButtonDown(); }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -57,6 +61,8 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
 private:
+    bool dragOpen = false; // the slider began a drag gesture and has not ended it
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Knob)
 };
 

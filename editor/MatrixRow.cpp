@@ -29,6 +29,10 @@ MatrixRow::MatrixRow(OrnivaProcessor& proc, int slotIndex)
     refresh();
 }
 
+// A row can go while the mouse still drags its amount (the editor closes under it): the host is
+// told that the gesture ended, as the release would have told it.
+MatrixRow::~MatrixRow() { endDrag(); }
+
 // Width of each of the three zones: source, destination (6 pixels wider) and amount.
 float MatrixRow::third() const { return static_cast<float>(getWidth() - 12) / 3.f; }
 
@@ -68,7 +72,9 @@ void MatrixRow::mouseDrag(const juce::MouseEvent& e)
     refresh();
 }
 
-void MatrixRow::mouseUp(const juce::MouseEvent&)
+void MatrixRow::mouseUp(const juce::MouseEvent&) { endDrag(); }
+
+void MatrixRow::endDrag()
 {
     if (dragging)
         if (auto* amount = processor.apvts.getParameter(amtId))

@@ -15,7 +15,7 @@ class MatrixRow : public juce::Component
 {
 public:
     MatrixRow(OrnivaProcessor& proc, int slotIndex);
-    ~MatrixRow() override = default;
+    ~MatrixRow() override;
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -43,6 +43,8 @@ public:
 
 private:
     float third() const;
+    // Ends the amount's drag and its gesture, if one is open.
+    void endDrag();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MatrixRow)
 };

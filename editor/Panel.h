@@ -125,6 +125,9 @@ public:
     // ---- LCD ------------------------------------------------------------------------------------
     void updateLcd();
     juce::String targetName(int code) const;
+    // Puts a failure message on the LCD's status line for 60 refreshes, counted from when it is
+    // first on the line (a learn prompt or a learned message shows first).
+    void showMessage(const juce::String& text);
 
 private:
     std::tuple<int, int, juce::String> lcdSource { -2, -2, {} }; // memory, factory sound, category
@@ -178,11 +181,10 @@ public:
     static juce::String controllerListMessage(const juce::StringArray& lines);
     // Loads a sound file as the current sound, or says on the LCD that it could not.
     void openSoundFile(const juce::File& file);
-    // Puts a message on the LCD's status line for 60 refreshes.
-    void showMessage(const juce::String& text);
     void repaintMemoryButtons();
-    // Opens the sound folder in the desktop's file browser; tests put a recorder in its place.
-    std::function<void(const juce::File&)> openFolder = openInFileBrowser;
+    // Opens the sound folder in the desktop's file browser, false when nothing could be started;
+    // tests put a recorder in its place.
+    std::function<bool(const juce::File&)> openFolder = openInFileBrowser;
 
     // ---- painting -------------------------------------------------------------------------------
     void paint(juce::Graphics& g) override;
@@ -272,6 +274,8 @@ public:
     int lcdCcTicks = 0;
     juce::String lcdLearnText;
     int lcdCcRow = -1;
+    juce::String lcdMessageText; // a failure message (a file not read, a save that failed)
+    int lcdMessageTicks = 0;     // updates it still stands once on the line
 
     static constexpr int tickPeriodMs = 33;
 

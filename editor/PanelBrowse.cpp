@@ -185,7 +185,10 @@ void Panel::browseResult(int result, const juce::Array<juce::File>& files)
                         });
     }
     else if (result == browseId::openFolder)
-        openFolder(OrnivaProcessor::userFolder());
+    {
+        if (!openFolder(OrnivaProcessor::userFolder()))
+            showMessage(utf8("SEM XDG-OPEN: PASTA NÃO ABERTA"));
+    }
     else if (result == browseId::learnNext)
         proc.startLearn(nextSoundCode);
     else if (result == browseId::learnPrevious)
@@ -214,12 +217,6 @@ juce::String Panel::controllerListMessage(const juce::StringArray& lines)
     if (lines.isEmpty())
         return "Nada ligado ainda.\n\n" + utf8("Clique com o botão direito numa memória ou num knob e escolha Aprender.");
     return lines.joinIntoString("\n");
-}
-
-void Panel::showMessage(const juce::String& text)
-{
-    lcdLearnText = text;
-    lcdLearnTicks = 60;
 }
 
 void Panel::repaintMemoryButtons()

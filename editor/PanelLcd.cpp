@@ -13,6 +13,7 @@ namespace
 constexpr int heldKnobUpdates = 30;   // the held knob's line stays 29 updates after release
 constexpr int controllerUpdates = 30; // the same after a mapped controller last moved
 constexpr int learnedUpdates = 60;    // the learned message stands about two seconds
+constexpr int messageUpdates = 60;    // and so does a failure message, once it is shown
 constexpr int lastPadSlot = 15;       // M16 ends a pad sequence
 constexpr int nameLength = 40;
 
@@ -106,6 +107,16 @@ void Panel::updateLcd()
         }
     }
 
+    // A failure message stands below the learned message and the learn prompt, and its time runs
+    // only while it is on the line: it waits under them instead of running out unseen.
+    const int target = proc.learnTarget.load();
+    if (lcdMessageTicks > 0 && lcdLearnTicks == 0 && target < 0)
+    {
+        --lcdMessageTicks;
+        status = lcdMessageText;
+        highlight = true;
+    }
+
     if (lcdLearnTicks > 0)
     {
         --lcdLearnTicks;
@@ -113,7 +124,7 @@ void Panel::updateLcd()
         highlight = true;
     }
 
-    if (const int target = proc.learnTarget.load(); target >= 0)
+    if (target >= 0)
     {
         status = "APRENDER " + targetName(target)
                  + (target >= 1000 ? juce::String(": gire o knob do controlador") : utf8(": toque o pad / botão"));
@@ -127,6 +138,12 @@ void Panel::updateLcd()
     lcd.badge = badge;
     lcd.highlight = highlight;
     lcd.repaint();
+}
+
+void Panel::showMessage(const juce::String& text)
+{
+    lcdMessageText = text;
+    lcdMessageTicks = messageUpdates;
 }
 
 juce::String Panel::targetName(int code) const

@@ -34,17 +34,26 @@ constexpr std::array<std::array<Slot, 4>, 3> osc2SlotTable { {
     { { { "wt2table", "TABLE" }, { "wt2pos", "POS" }, { "o2oct", "OCT" }, { "o2semi", "SEMI" } } },    // WAVETABLE
 } };
 
+// Binds the slot knobs to a mode's parameters, the last slot to the level. While a knob whose
+// parameter would change is held with the mouse nothing is bound and the answer is false: a new
+// link in the middle of a drag would leave the old parameter's gesture open and carry the drag
+// over to the new parameter.
 template <std::size_t numKnobs, std::size_t numModeSlots>
-void bindSlots(const std::array<Knob*, numKnobs>& knobs, const std::array<Slot, numModeSlots>& modeSlots,
+bool bindSlots(const std::array<Knob*, numKnobs>& knobs, const std::array<Slot, numModeSlots>& modeSlots,
                const char* levelId)
 {
     static_assert(numKnobs == numModeSlots + 1);
+    const auto slotOf = [&](std::size_t k) { return k < numModeSlots ? modeSlots[k] : Slot { levelId, "LEVEL" }; };
+    for (std::size_t k = 0; k < numKnobs; ++k)
+        if (knobs[k] != nullptr && knobs[k]->held() && knobs[k]->paramId != slotOf(k).id)
+            return false;
+
     for (std::size_t k = 0; k < numKnobs; ++k)
     {
         auto* knob = knobs[k];
         if (knob == nullptr)
             continue;
-        const Slot slot = k < numModeSlots ? modeSlots[k] : Slot { levelId, "LEVEL" };
+        const Slot slot = slotOf(k);
         knob->bind(slot.id);
         if (knob->label != slot.label)
         {
@@ -52,6 +61,7 @@ void bindSlots(const std::array<Knob*, numKnobs>& knobs, const std::array<Slot, 
             knob->repaint();
         }
     }
+    return true;
 }
 
 // ---- modulation highlight -----------------------------------------------------------------------
@@ -182,16 +192,19 @@ void Panel::timerCallback()
 
 void Panel::updateOscSlots()
 {
-    if (const int m1 = static_cast<int>(cellValue(cells.o1mode)); m1 != lastO1Mode)
+    // A mode that could not be bound yet (a slot knob held) stays pending for the next tick.
+    if (const int m1 = static_cast<int>(cellValue(cells.o1mode));
+        m1 != lastO1Mode
+        && bindSlots(osc1Slots, osc1SlotTable[static_cast<std::size_t>(juce::jlimit(0, 3, m1))], "o1lvl"))
     {
         lastO1Mode = m1;
-        bindSlots(osc1Slots, osc1SlotTable[static_cast<std::size_t>(juce::jlimit(0, 3, m1))], "o1lvl");
         knobDestinations.clear(); // the slots' knobs now stand for other parameters
     }
-    if (const int m2 = static_cast<int>(cellValue(cells.o2mode)); m2 != lastO2Mode)
+    if (const int m2 = static_cast<int>(cellValue(cells.o2mode));
+        m2 != lastO2Mode
+        && bindSlots(osc2Slots, osc2SlotTable[static_cast<std::size_t>(juce::jlimit(0, 2, m2))], "o2lvl"))
     {
         lastO2Mode = m2;
-        bindSlots(osc2Slots, osc2SlotTable[static_cast<std::size_t>(juce::jlimit(0, 2, m2))], "o2lvl");
         knobDestinations.clear();
     }
 }

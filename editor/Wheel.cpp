@@ -5,6 +5,14 @@ namespace orx
 
 Wheel::Wheel(const juce::String& labelText, bool isBipolar) : bipolar(isBipolar), label(labelText) {}
 
+// The wheel can go while the mouse holds it (the editor closes under it); no mouse-up follows,
+// and the pitch would stay bent until the next pitch-bend message.
+Wheel::~Wheel()
+{
+    if (dragging)
+        letGo();
+}
+
 void Wheel::mouseDown(const juce::MouseEvent& e)
 {
     dragging = true;
@@ -25,13 +33,19 @@ void Wheel::mouseDrag(const juce::MouseEvent& e)
 
 void Wheel::mouseUp(const juce::MouseEvent&)
 {
+    if (letGo())
+        repaint();
+}
+
+bool Wheel::letGo()
+{
     dragging = false;
     if (!bipolar)
-        return;
+        return false;
     value = 0.f;
     if (onChange)
         onChange(0.f);
-    repaint();
+    return true;
 }
 
 } // namespace orx

@@ -13,7 +13,8 @@ class Wheel : public juce::Component
 {
 public:
     Wheel(const juce::String& labelText, bool isBipolar);
-    ~Wheel() override = default;
+    // A wheel still held is let go as on release: the PITCH wheel springs back.
+    ~Wheel() override;
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -29,6 +30,10 @@ public:
     float yAtDown = 0.f;
 
 private:
+    // Ends a drag: a bipolar wheel springs back to 0 and raises onChange(0), and true tells the
+    // caller to repaint it; the MOD wheel stays where it is.
+    bool letGo();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Wheel)
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Layout.h"
 #include "editor/Panel.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
@@ -46,14 +47,23 @@ public:
 // A processor with its editor on the desktop of the virtual display, the panel's timer stopped so
 // that tests tick it by hand, and mouse events injected through the window's peer, so the toolkit
 // sees them as a user's (buttons held, drags, double-clicks, modifiers).
+//
+// The window is given the panel's design size, whatever the screen: its first size follows the
+// screen's height, and at any scale but 1 a position goes into the window and back in float, so
+// an edge or a drag of an exact distance would arrive a few float steps off on one screen and
+// exactly on another. Tests of the window's own sizes set them, or keep the first one.
 class EditorHarness
 {
 public:
-    EditorHarness()
+    enum class WindowSize { design, firstFromScreen };
+
+    explicit EditorHarness(WindowSize size = WindowSize::design)
     {
         testing_support::ensureWindowManagerAtoms();
         proc->prepareToPlay(testRate, testBlock);
         editor.reset(dynamic_cast<orx::OrnivaEditor*>(proc->createEditor()));
+        if (size == WindowSize::design)
+            editor->setSize(orx::L::designWidth, orx::L::designHeight);
         panel().stopTimer();
         editor->setTopLeftPosition(0, 0);
         editor->addToDesktop(0);

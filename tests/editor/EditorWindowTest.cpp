@@ -18,7 +18,7 @@ constexpr const char* probeTag = "window probe: ";
 // editor and prints what the toolkit reports of the screen and the editor's first size.
 TEST(EditorWindowProbe, DISABLED_PrintsTheFirstSize)
 {
-    EditorHarness h;
+    EditorHarness h(EditorHarness::WindowSize::firstFromScreen);
     const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE(primary, nullptr);
     std::printf("%s%d %d %d %d\n", probeTag, primary->userArea.getHeight(), primary->totalArea.getHeight(),

@@ -7,13 +7,15 @@
 
 namespace
 {
-// Puts a folder first on PATH for the life of the object.
+// Puts a folder first on PATH, or makes PATH just this text, for the life of the object.
 class PathPrefix
 {
 public:
-    explicit PathPrefix(const juce::File& folder) : saved(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "")
+    explicit PathPrefix(const juce::File& folder) : PathPrefix(folder.getFullPathName() + ":", true) {}
+    PathPrefix(const juce::String& text, bool beforeTheRest)
+        : saved(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "")
     {
-        ::setenv("PATH", (folder.getFullPathName().toStdString() + ":" + saved).c_str(), 1);
+        ::setenv("PATH", (text.toStdString() + (beforeTheRest ? saved : "")).c_str(), 1);
     }
     ~PathPrefix() { ::setenv("PATH", saved.c_str(), 1); }
 
@@ -41,7 +43,7 @@ TEST(FolderOpener, HandsTheFolderToXdgOpenAsOneArgumentWithoutAShell)
 
     {
         const PathPrefix path(bin);
-        orx::openInFileBrowser(folder);
+        EXPECT_TRUE(orx::openInFileBrowser(folder));
     }
     for (int waited = 0; waited < 5000 && !record.existsAsFile(); waited += 20)
         juce::Thread::sleep(20);
@@ -51,6 +53,35 @@ TEST(FolderOpener, HandsTheFolderToXdgOpenAsOneArgumentWithoutAShell)
     for (const auto& place : { root, juce::File::getCurrentWorkingDirectory() })
         for (const auto* ran : { "shell-ran", "subshell-ran" })
             EXPECT_FALSE(place.getChildFile(ran).exists()) << place.getFullPathName() << " " << ran;
+    root.deleteRecursively();
+}
+
+// With no xdg-open that can run on PATH nothing is started, and the caller is told.
+TEST(FolderOpener, SaysSoWhenNoXdgOpenIsOnThePath)
+{
+    const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("opener", "");
+    const auto empty = root.getChildFile("empty");
+    const auto notRunnable = root.getChildFile("not-runnable");
+    ASSERT_TRUE(empty.createDirectory());
+    ASSERT_TRUE(notRunnable.createDirectory());
+    ASSERT_TRUE(notRunnable.getChildFile("xdg-open").replaceWithText("#!/bin/sh\nexit 0\n"));
+
+    struct Case
+    {
+        const char* what;
+        juce::String path;
+    };
+    const Case cases[] = {
+        { "an empty folder", empty.getFullPathName() },
+        { "a file that may not run", notRunnable.getFullPathName() },
+        { "nothing", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const PathPrefix path(c.path, false);
+        EXPECT_FALSE(orx::openInFileBrowser(root));
+    }
     root.deleteRecursively();
 }
 

@@ -465,7 +465,7 @@ TEST_F(FrontPanelTest, AdvancedShowsAndHidesThePageAndLightsItsButton)
     h.clickCentre(p.advBtn);
     EXPECT_FALSE(p.page->isVisible());
     EXPECT_FALSE(p.advBtn.lit);
-    EXPECT_TRUE(h.repaints().containsRectangle(p.getBounds()));
+    EXPECT_TRUE(h.repaintsOf(p, h.repaints()).containsRectangle(p.getLocalBounds()));
 }
 
 TEST_F(FrontPanelTest, AdvancedWithoutAPageDoesNothing)
@@ -644,6 +644,17 @@ TEST_F(FrontPanelTest, WheelsWriteTheProcessorsPendingValues)
     h.drag(p.modWheel, middle - juce::Point<float>(0.f, travel / 2.f));
     h.up(p.modWheel, middle - juce::Point<float>(0.f, travel / 2.f));
     EXPECT_FLOAT_EQ(h.proc->pendingModWheel.load(), 0.5f);
+}
+
+TEST_F(FrontPanelTest, PitchWheelHeldWhenTheEditorClosesSpringsBack)
+{
+    auto& p = h.panel();
+    const juce::Point<float> middle(20.f, 84.f);
+    h.down(p.pitchWheel, middle);
+    h.drag(p.pitchWheel, middle - juce::Point<float>(0.f, 30.f));
+    ASSERT_GT(h.proc->pendingPitchBend.load(), 0.f);
+    h.editor.reset();
+    EXPECT_EQ(h.proc->pendingPitchBend.load(), 0.f);
 }
 
 TEST_F(FrontPanelTest, SnapshotOfTheWholePanel)

@@ -123,6 +123,17 @@ TEST_F(KeysTest, DraggingPlaysEachKeyAfterReleasingThePrevious)
         EXPECT_FALSE(h.proc->keyboardState.isNoteOnForChannels(0xffff, n)) << n;
 }
 
+// The window can close while the mouse still holds a key (a host closes the editor, the user
+// closes it from the keyboard): the key is let go as it goes, not left sounding.
+TEST_F(KeysTest, AKeyHeldWhenTheEditorClosesIsReleased)
+{
+    h.down(keys(), { 12.5f * kw(), 200.f });
+    ASSERT_EQ(keys().heldNote, 57);
+    h.editor.reset();
+    EXPECT_EQ(log.summary(), "on 57, off 57");
+    EXPECT_FALSE(h.proc->keyboardState.isNoteOnForChannels(0xffff, 57));
+}
+
 TEST_F(KeysTest, KeysAboveTheMidiRangeStaySilent)
 {
     keys().baseNote = 84;

@@ -1,4 +1,5 @@
 #include "EditorHarness.h"
+#include "PanelTestParts.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,19 @@ TEST_F(KnobBindingTest, AnIdWithoutParameterLeavesTheKnobUnbound)
     GestureRecorder old(parameter("o1lvl"));
     dragBy(knob, {100.f, 0.f});
     EXPECT_TRUE(old.events.empty());
+}
+
+// The editor closing under a drag: the host still gets the end of the gesture.
+TEST_F(KnobBindingTest, ADragOpenWhenTheKnobGoesEndsItsGesture)
+{
+    auto& knob = *panel_parts::knobOf(h.panel(), "res");
+    GestureRecorder rec(parameter("res"));
+    const auto centre = knob.slider.getLocalBounds().toFloat().getCentre();
+    h.down(knob.slider, centre);
+    h.drag(knob.slider, centre + juce::Point<float>(0.f, -20.f));
+    ASSERT_EQ(rec.kinds(), "b v");
+    h.editor.reset();
+    EXPECT_EQ(rec.kinds(), "b v e");
 }
 
 TEST_F(KnobBindingTest, SliderIsASquareOfSizePlus28CentredAtTheTop)

@@ -108,6 +108,18 @@ TEST_F(MatrixRowTest, DraggingTheAmountMovesItByWidthAndShift)
     }
 }
 
+// The editor closing under a drag of the amount: the host still gets the end of the gesture.
+TEST_F(MatrixRowTest, ADragOpenWhenTheRowGoesEndsItsGesture)
+{
+    auto& row = *h.panel().frontRows[0];
+    GestureRecorder rec(param("m1amt"));
+    h.down(row, { 240.f, 12.f });
+    h.drag(row, { 250.f, 12.f });
+    ASSERT_EQ(rec.kinds(), "b v");
+    h.editor.reset();
+    EXPECT_EQ(rec.kinds(), "b v e");
+}
+
 TEST_F(MatrixRowTest, DoubleClickResetsTheAmountInsideOneGesture)
 {
     h.proc->setValue("m3amt", -0.6f);

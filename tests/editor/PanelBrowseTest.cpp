@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -361,14 +362,14 @@ TEST_F(PanelBrowseTest, ResultsLoadSoundsAndStartOrCancelLearning)
     for (const int id : { 1000, 2002 })
     {
         SCOPED_TRACE(id);
-        panel.lcdLearnTicks = 0;
+        panel.lcdMessageTicks = 0;
         if (id == 2002)
             panel.chooserResult(id, broken);
         else
             panel.browseResult(id, { broken });
         EXPECT_EQ(proc.soundName, "Saved Sound");
-        EXPECT_EQ(panel.lcdLearnText, utf8("ARQUIVO DE SOM INVÁLIDO"));
-        EXPECT_GT(panel.lcdLearnTicks, 0);
+        EXPECT_EQ(panel.lcdMessageText, utf8("ARQUIVO DE SOM INVÁLIDO"));
+        EXPECT_GT(panel.lcdMessageTicks, 0);
     }
 
     // Dismissed: nothing at all.
@@ -447,10 +448,75 @@ TEST_F(PanelBrowseTest, ControllerListShowsTheMapOrHowToLearn)
 TEST_F(PanelBrowseTest, FolderItemOpensTheSoundFolder)
 {
     juce::Array<juce::File> opened;
-    panel.openFolder = [&](const juce::File& folder) { opened.add(folder); };
+    panel.openFolder = [&](const juce::File& folder) {
+        opened.add(folder);
+        return true;
+    };
     panel.browseResult(2005, {});
     EXPECT_EQ(opened, juce::Array<juce::File> { soundFolder() });
     EXPECT_TRUE(memoryButtonsRepainted());
+    EXPECT_EQ(panel.lcd.status, orx::utf8("BASS · FACTORY · 001 / 684"));
+}
+
+// Without xdg-open nothing can show the folder: the LCD says so, from the menu's answer on.
+TEST_F(PanelBrowseTest, FolderItemSaysSoWhenNoFileBrowserCanBeStarted)
+{
+    // PATH names one empty folder while the menu answers.
+    struct PathWithoutPrograms
+    {
+        PathWithoutPrograms() { ::setenv("PATH", folder.getFullPathName().toRawUTF8(), 1); }
+        ~PathWithoutPrograms()
+        {
+            ::setenv("PATH", saved.toRawUTF8(), 1);
+            folder.deleteRecursively();
+        }
+        const juce::String saved = juce::SystemStats::getEnvironmentVariable("PATH", {});
+        const juce::File folder = [] {
+            auto f = juce::File::createTempFile("bin");
+            f.createDirectory();
+            return f;
+        }();
+    };
+    {
+        const PathWithoutPrograms path;
+        h.clickCentre(panel.browseBtn);
+        ASSERT_TRUE(menuAnswer != nullptr);
+        menuAnswer(2005);
+    }
+
+    EXPECT_EQ(panel.lcd.status, utf8("SEM XDG-OPEN: PASTA NÃO ABERTA"));
+    EXPECT_TRUE(panel.lcd.highlight);
+    h.tick(59);
+    EXPECT_EQ(panel.lcd.status, utf8("SEM XDG-OPEN: PASTA NÃO ABERTA"));
+    h.tick();
+    EXPECT_EQ(panel.lcd.status, utf8("BASS · FACTORY · 001 / 684"));
+}
+
+// A failure shown while a controller learn is pending waits under the learn prompt, and stands
+// its whole time once the prompt has gone.
+TEST_F(PanelBrowseTest, AFailureDuringALearnShowsWhenThePromptEnds)
+{
+    const auto broken = makeFile(soundFolder().getChildFile("Broken.orniva"), "<MEMORIES/>");
+    const auto answerBrowse = [this](int id) {
+        menuAnswer = nullptr;
+        h.clickCentre(panel.browseBtn);
+        ASSERT_TRUE(menuAnswer != nullptr);
+        menuAnswer(id);
+    };
+    answerBrowse(3001); // learn the next-sound button
+    const auto prompt = utf8("APRENDER PRÓXIMO TIMBRE: toque o pad / botão");
+    answerBrowse(1000); // the broken file, the only one listed
+    EXPECT_EQ(panel.lcd.status, prompt);
+    h.tick(100);
+    EXPECT_EQ(panel.lcd.status, prompt);
+
+    answerBrowse(3006); // cancel the learn
+    EXPECT_EQ(panel.lcd.status, utf8("ARQUIVO DE SOM INVÁLIDO"));
+    EXPECT_TRUE(panel.lcd.highlight);
+    h.tick(59);
+    EXPECT_EQ(panel.lcd.status, utf8("ARQUIVO DE SOM INVÁLIDO"));
+    h.tick();
+    EXPECT_EQ(panel.lcd.status, utf8("BASS · FACTORY · 001 / 684"));
 }
 
 // ---- saving -------------------------------------------------------------------------------------
@@ -631,10 +697,10 @@ TEST_F(PanelBrowseTest, ExportAsksBeforeReplacingAnotherBank)
     }
 
     // A bank that cannot be written says so.
-    panel.lcdLearnTicks = 0;
+    panel.lcdMessageTicks = 0;
     panel.chooserResult(2003, folder.getChildFile("gone").getChildFile("x.ornivabank"));
-    EXPECT_EQ(panel.lcdLearnText, utf8("ERRO AO EXPORTAR AS MEMÓRIAS"));
-    EXPECT_EQ(panel.lcdLearnTicks, 60);
+    EXPECT_EQ(panel.lcdMessageText, utf8("ERRO AO EXPORTAR AS MEMÓRIAS"));
+    EXPECT_EQ(panel.lcdMessageTicks, 60);
 }
 
 TEST_F(PanelBrowseTest, ImportChangesOnlyTheNamedMemoriesOrSaysWhyNot)
@@ -656,20 +722,20 @@ TEST_F(PanelBrowseTest, ImportChangesOnlyTheNamedMemoriesOrSaysWhyNot)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);
-        panel.lcdLearnTicks = 0;
+        panel.lcdMessageTicks = 0;
         panel.chooserResult(2004, makeFile(folder.getChildFile("in.ornivabank"), c.text));
-        EXPECT_EQ(panel.lcdLearnText, utf8(c.message));
-        EXPECT_EQ(panel.lcdLearnTicks, 60);
+        EXPECT_EQ(panel.lcdMessageText, utf8(c.message));
+        EXPECT_EQ(panel.lcdMessageTicks, 60);
         EXPECT_TRUE(memoryButtonsRepainted());
         for (size_t i = 0; i < before.size(); ++i)
             EXPECT_TRUE(proc.memories[i].state.isEquivalentTo(before[i].state));
     }
 
-    panel.lcdLearnTicks = 0;
+    panel.lcdMessageTicks = 0;
     panel.chooserResult(
         2004, makeFile(folder.getChildFile("in.ornivabank"),
                        R"(<MEMORIES><SOUND slot="3" name="Four"/><SOUND slot="7" name="Eight"/></MEMORIES>)"));
-    EXPECT_EQ(panel.lcdLearnTicks, 0);
+    EXPECT_EQ(panel.lcdMessageTicks, 0);
     EXPECT_TRUE(memoryButtonsRepainted());
     for (size_t i = 0; i < before.size(); ++i)
     {

@@ -180,6 +180,20 @@ TEST_F(PanelLcdTest, LearnedControllerShowsSixtyUpdatesAndRepaintsTheMemories)
     EXPECT_EQ(panel.lcd.status, defaultLine());
 }
 
+// A failure message covers a held knob's value, and waits its turn under a learned message.
+TEST_F(PanelLcdTest, AFailureMessageStandsSixtyUpdatesOnceItIsOnTheLine)
+{
+    proc.startLearn(cutoffCode());
+    panel_parts::playBlock(proc, juce::MidiMessage::controllerEvent(1, 74, 64));
+    proc.timerCallback(); // commits the learn
+    panel.showMessage("ERRO AO SALVAR O SOM");
+    proc.lastCcParam = orx::paramIndex("res"); // a controller moves, below both
+
+    expectStatusFor(60, "APRENDIDO: CUTOFF  =  CC 74 ch1");
+    expectStatusFor(60, "ERRO AO SALVAR O SOM");
+    expectStatusFor(1, defaultLine(), false);
+}
+
 TEST_F(PanelLcdTest, PadSequenceLearnsM1ToM16InTurn)
 {
     panel.padSeq = 0;

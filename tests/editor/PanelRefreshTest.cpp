@@ -107,6 +107,51 @@ TEST_F(PanelRefreshTest, OscillatorSlotsRebindOncePerModeChange)
     }
 }
 
+// The mode changing under a drag of a slot knob (automation, a program change, a controller): the
+// drag finishes on the parameter it began on, in one whole gesture, and the slots follow the mode
+// at the first tick after the release.
+TEST_F(PanelRefreshTest, OscillatorSlotsWaitForAHeldSlotKnobToBeLetGo)
+{
+    proc.setValue("o1mode", 0.f);
+    h.tick();
+    auto& wave = *panel.osc1Slots[0];
+    ASSERT_EQ(wave.paramId, "o1shape");
+    const float detuneBefore = proc.apvts.getRawParameterValue("ssdet")->load();
+    editor_testing::GestureRecorder shape(proc.apvts.getParameter("o1shape"));
+    editor_testing::GestureRecorder detune(proc.apvts.getParameter("ssdet"));
+
+    const auto centre = wave.slider.getLocalBounds().toFloat().getCentre();
+    h.down(wave.slider, centre);
+    h.drag(wave.slider, centre + juce::Point<float>(0.f, -10.f));
+    proc.apvts.getParameter("o1mode")->setValueNotifyingHost(proc.apvts.getParameter("o1mode")->convertTo0to1(1.f));
+    h.tick(3);
+    std::vector<juce::String> held;
+    for (auto* knob : panel.osc1Slots)
+        held.push_back(knob->paramId + " " + knob->label);
+    EXPECT_EQ(held, (std::vector<juce::String> { "o1shape WAVE", "o1oct OCTAVE", "pwm PWM", "o1lvl LEVEL" }));
+    h.drag(wave.slider, centre + juce::Point<float>(0.f, -30.f));
+    h.up(wave.slider, centre + juce::Point<float>(0.f, -30.f));
+
+    EXPECT_EQ(shape.kinds(), "b v v e");
+    EXPECT_TRUE(detune.events.empty());
+    EXPECT_EQ(proc.apvts.getRawParameterValue("ssdet")->load(), detuneBefore);
+
+    h.tick();
+    std::vector<juce::String> after;
+    for (auto* knob : panel.osc1Slots)
+        after.push_back(knob->paramId + " " + knob->label);
+    EXPECT_EQ(after, (std::vector<juce::String> { "ssdet DETUNE", "ssmix MIX", "o1oct OCTAVE", "o1lvl LEVEL" }));
+
+    // The level knob keeps its parameter in every mode: holding it holds nothing back.
+    auto& level = *panel.osc1Slots[3];
+    const auto levelCentre = level.slider.getLocalBounds().toFloat().getCentre();
+    h.down(level.slider, levelCentre);
+    proc.setValue("o1mode", 2.f);
+    h.tick();
+    EXPECT_EQ(panel.osc1Slots[0]->paramId, "fm1ratio");
+    h.up(level.slider, levelCentre);
+}
+
 // ---- chips ----------------------------------------------------------------------------------------
 
 TEST_F(PanelRefreshTest, ChipsLightFromTheirParameters)
@@ -234,6 +279,13 @@ protected:
 
     const orx::ModuleInfo& filterModule() const { return panel.modules[filterIndex]; }
 
+    // Whether the FILTER module's header glow, which reaches 16 beyond the module, was asked to
+    // repaint; the areas are the editor's, the module's rectangle the panel's.
+    bool headerRepainted(const juce::RectangleList<int>& areas) const
+    {
+        return h.repaintsOf(panel, areas).containsRectangle(orx::L::filter.expanded(16));
+    }
+
     // Ticks once and tells whether the cutoff knob or the FILTER module's header asked for a
     // repaint (the scope beside it animates on its own while voices sound).
     bool tickRepaintsHighlight()
@@ -241,7 +293,7 @@ protected:
         h.repaints();
         h.tick();
         const auto areas = h.repaints();
-        return !h.repaintsOf(cutoff->slider, areas).isEmpty() || areas.containsRectangle(orx::L::filter.expanded(16));
+        return !h.repaintsOf(cutoff->slider, areas).isEmpty() || headerRepainted(areas);
     }
 
     size_t filterIndex = 0;
@@ -290,8 +342,7 @@ TEST_F(LiveModulationTest, RepaintsTheKnobAndModuleOnlyWhenTheHighlightChanges)
     h.tick();
     auto areas = h.repaints();
     EXPECT_FALSE(h.repaintsOf(cutoff->slider, areas).isEmpty());
-    // The header's glow reaches 16 beyond the module.
-    EXPECT_TRUE(areas.containsRectangle(orx::L::filter.expanded(16)));
+    EXPECT_TRUE(headerRepainted(areas));
 
     EXPECT_FALSE(tickRepaintsHighlight());
     proc.meters.display[9] = 1.001f; // moves the live value by less than the threshold
@@ -305,7 +356,7 @@ TEST_F(LiveModulationTest, RepaintsTheKnobAndModuleOnlyWhenTheHighlightChanges)
     EXPECT_EQ(filterModule().neon, juce::Colours::transparentBlack);
     EXPECT_EQ(filterModule().neonSource, "");
     EXPECT_FALSE(h.repaintsOf(cutoff->slider, areas).isEmpty());
-    EXPECT_TRUE(areas.containsRectangle(orx::L::filter.expanded(16)));
+    EXPECT_TRUE(headerRepainted(areas));
     EXPECT_FALSE(tickRepaintsHighlight());
 }
 

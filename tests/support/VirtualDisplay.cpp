@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <initializer_list>
+#include <map>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -15,29 +16,32 @@ namespace testing_support
 {
 namespace
 {
-// Opened once and never closed: the X server forgets atoms when its last client leaves.
+// One connection for each display the program has used (a test may move to a screen of its own by
+// changing DISPLAY), each opened once and never closed: the X server forgets atoms when its last
+// client leaves.
 Display* connection()
 {
-    static Display* const display = XOpenDisplay(nullptr);
+    static std::map<std::string, Display*> connections;
+    const char* name = std::getenv("DISPLAY");
+    auto& display = connections[name != nullptr ? name : ""];
+    if (display == nullptr)
+    {
+        display = XOpenDisplay(nullptr);
+        if (display != nullptr)
+        {
+            for (const char* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
+                                      "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE",
+                                      "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE",
+                                      "_NET_WM_STATE_HIDDEN" })
+                XInternAtom(display, atom, False);
+            XSync(display, False);
+        }
+    }
     return display;
 }
 } // namespace
 
-bool ensureWindowManagerAtoms()
-{
-    auto* display = connection();
-    if (display == nullptr)
-        return false;
-    static const bool made = [display] {
-        for (const char* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING",
-                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-                                  "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-            XInternAtom(display, atom, False);
-        XSync(display, False);
-        return true;
-    }();
-    return made;
-}
+bool ensureWindowManagerAtoms() { return connection() != nullptr; }
 
 namespace
 {

@@ -8,8 +8,9 @@ namespace testing_support
 
 // The virtual display has no window manager, so the atoms a window manager would have made are
 // missing, and the toolkit then sets properties named by atom 0 on its windows, which the X server
-// rejects (BadAtom). Makes them on the display before the first window goes on the desktop and
-// keeps the connection open, so they live as long as the test program. False without a display.
+// rejects (BadAtom). Makes them on the display DISPLAY names, once for each display, before a
+// window goes on its desktop, and keeps the connection open, so they live as long as the test
+// program. False without a display.
 bool ensureWindowManagerAtoms();
 
 // A virtual X screen of its own size, for what depends on the screen (the window's first size):
