@@ -14,13 +14,6 @@ namespace
 {
 using namespace processor_testing;
 
-juce::MemoryBlock stateOf(orx::OrnivaProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation(block);
-    return block;
-}
-
 // A state blob around any XML text, wrapped exactly as the toolkit wraps processor state.
 juce::MemoryBlock wrap(const juce::String& xml)
 {

@@ -110,6 +110,14 @@ inline double measuredFrequency(const std::vector<float>& x, size_t start)
 
 inline double noteHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
+// The plug-in state the processor gives a host.
+inline juce::MemoryBlock stateOf(orx::OrnivaProcessor& proc)
+{
+    juce::MemoryBlock state;
+    proc.getStateInformation(state);
+    return state;
+}
+
 // Plain values of every parameter, in row order, from a captured "SOUND" document.
 inline std::vector<float> documentValues(const juce::ValueTree& sound)
 {

@@ -13,13 +13,6 @@ namespace
 {
 using namespace processor_testing;
 
-juce::MemoryBlock stateOf(orx::OrnivaProcessor& p)
-{
-    juce::MemoryBlock state;
-    p.getStateInformation(state);
-    return state;
-}
-
 // The state written from the processor's members, without any cache.
 juce::MemoryBlock builtFromScratch(orx::OrnivaProcessor& p)
 {
