@@ -114,8 +114,9 @@ OrnivaProcessor::OrnivaProcessor()
 
 OrnivaProcessor::~OrnivaProcessor()
 {
-    // A host may destroy the plug-in on its own thread: the lock makes sure no tick is running.
-    const juce::MessageManagerLock lock;
+    // A host may destroy the plug-in on its own thread: from here on nothing runs on the message
+    // thread, neither this tick nor the parameter state's timer.
+    destructionLock.emplace();
     stopTimer();
 }
 

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orx
@@ -126,6 +127,11 @@ public:
 
     // The processor's 33 ms tick; public so that tests can drive it.
     void timerCallback() override;
+
+    // Taken when destruction begins and held until the last member is gone: a host may destroy
+    // the plug-in on its own thread, and the parameter state's timer must not run on the message
+    // thread while the state is taken apart.
+    std::optional<juce::MessageManagerLock> destructionLock;
 
     juce::AudioProcessorValueTreeState apvts;
 

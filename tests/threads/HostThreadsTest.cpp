@@ -20,6 +20,9 @@ namespace
 using namespace editor_testing;
 
 constexpr int hostCalls = 48;
+constexpr int destroyedInstances = 6;
+// The parameter state's timer runs at 10 Hz: this is long enough for it to come due.
+constexpr int parameterTimerDueMs = 150;
 constexpr int maxMessageRounds = 100000; // a bound, far beyond what the host's calls need
 
 // States a host saved earlier: a few factory sounds, each with memories stored from it.
@@ -89,6 +92,37 @@ TEST(HostThreads, AHostRestoringStatesBesideTheTimerTheEditorAndTheAudio)
     proc.getStateInformation(last);
     const auto document = orx::pluginstate::readBlob(last.getData(), static_cast<int>(last.getSize()));
     EXPECT_TRUE(document.getChildWithName("SOUND").isValid());
+}
+
+// A host destroying the plug-in on its own thread (an LV2 host frees its instances where it likes)
+// while the toolkit's message thread runs the instance's timers. The destruction's first step waits
+// for the message thread, which is held back here until every timer of the instance is due: the
+// timers then run the moment the message thread is let go, while the instance is being taken
+// apart, with every parameter moved just before. Under the thread sanitizer, any of them touching what is being destroyed fails the run.
+TEST(HostThreads, AHostDestroyingThePluginWhileTheMessageThreadRunsItsTimers)
+{
+    const juce::ScopedJuceInitialiser_GUI toolkit; // this thread is the message thread
+    for (int i = 0; i < destroyedInstances; ++i)
+    {
+        auto proc = std::make_unique<orx::OrnivaProcessor>();
+        // Timers that came due while it was being made run now, so that the destruction's
+        // message is the first in the queue.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(parameterTimerDueMs);
+        std::atomic<bool> destroyed { false };
+        std::thread host([&] {
+            // Every parameter moved last: the parameter state's timer then has all of them to
+            // copy into its tree.
+            for (auto* parameter : proc->getParameters())
+                parameter->setValueNotifyingHost(1.f - parameter->getValue());
+            proc.reset();
+            destroyed = true;
+        });
+        juce::Thread::sleep(parameterTimerDueMs);
+        for (int round = 0; ! destroyed.load() && round < maxMessageRounds; ++round)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        host.join();
+        EXPECT_TRUE(destroyed.load());
+    }
 }
 
 } // namespace
