@@ -85,32 +85,49 @@ private:
     int32 count = 0;
 };
 
-// Makes one instance of the audio component, activates it, plays the chord and releases it.
-// Returns a failure's description, or null; audible tells whether the chord was heard.
-const char* playOneInstance(Steinberg::IPluginFactory& factory, const Steinberg::TUID classId, double rate,
-                            int block, int blocks, int shift, bool& audible)
+// One instance of the audio component and its processing side.
+struct Instance
 {
     Vst::IComponent* component = nullptr;
-    if (factory.createInstance(classId, Vst::IComponent_iid, reinterpret_cast<void**>(&component))
-            != Steinberg::kResultOk
-        || component == nullptr)
-        return "createInstance failed";
     Vst::IAudioProcessor* processor = nullptr;
-    component->initialize(nullptr);
-    if (component->queryInterface(Vst::IAudioProcessor_iid, reinterpret_cast<void**>(&processor))
-            != Steinberg::kResultOk
-        || processor == nullptr)
-    {
-        component->terminate();
-        component->release();
-        return "no IAudioProcessor";
-    }
+};
 
+// Makes and initialises an instance; null members when that fails.
+Instance makeInstance(Steinberg::IPluginFactory& factory, const Steinberg::TUID classId)
+{
+    Instance made;
+    if (factory.createInstance(classId, Vst::IComponent_iid, reinterpret_cast<void**>(&made.component))
+            != Steinberg::kResultOk
+        || made.component == nullptr)
+        return {};
+    made.component->initialize(nullptr);
+    if (made.component->queryInterface(Vst::IAudioProcessor_iid, reinterpret_cast<void**>(&made.processor))
+            != Steinberg::kResultOk
+        || made.processor == nullptr)
+    {
+        made.component->terminate();
+        made.component->release();
+        return {};
+    }
+    return made;
+}
+
+void releaseInstance(Instance& instance)
+{
+    instance.processor->release();
+    instance.component->terminate();
+    instance.component->release();
+}
+
+// Activates an instance, plays the chord for a few blocks and deactivates it. True when the chord
+// was heard.
+bool playChord(Instance& instance, double rate, int block, int blocks, int shift)
+{
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, block, rate };
-    processor->setupProcessing(setup);
-    component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
-    component->setActive(true);
-    processor->setProcessing(true);
+    instance.processor->setupProcessing(setup);
+    instance.component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+    instance.component->setActive(true);
+    instance.processor->setProcessing(true);
 
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
     std::array<float*, 2> channels { left.data(), right.data() };
@@ -134,20 +151,16 @@ const char* playOneInstance(Steinberg::IPluginFactory& factory, const Steinberg:
             events.clear();
         std::fill(left.begin(), left.end(), 0.f);
         std::fill(right.begin(), right.end(), 0.f);
-        processor->process(data);
+        instance.processor->process(data);
         for (const float* channel : channels)
             for (int i = 0; i < block; ++i)
                 if (std::isfinite(channel[i]))
                     peak = std::max(peak, std::abs(channel[i]));
     }
-    audible = peak > audibleLevel;
 
-    processor->setProcessing(false);
-    component->setActive(false);
-    processor->release();
-    component->terminate();
-    component->release();
-    return nullptr;
+    instance.processor->setProcessing(false);
+    instance.component->setActive(false);
+    return peak > audibleLevel;
 }
 } // namespace
 
@@ -216,24 +229,30 @@ bool RawVst3Churn::round(int instancesAtOnce)
             error = "no audio component in the factory";
         else
         {
-            // Every thread makes its instance the moment the last one is ready.
-            std::latch ready(instancesAtOnce);
-            std::vector<std::thread> threads;
-            std::atomic<int> failures { 0 };
+            // Made and released on this thread, as the VST3 rules have hosts do (the toolkit's
+            // wrapper starts and stops its message loop with the first and the last instance,
+            // without a lock, and races when several threads do it at once).
+            std::vector<Instance> instances;
             for (int t = 0; t < instancesAtOnce; ++t)
+                if (auto made = makeInstance(*factory, info.cid); made.component != nullptr)
+                    instances.push_back(made);
+            ok = static_cast<int>(instances.size()) == instancesAtOnce;
+            if (!ok)
+                error = "createInstance failed";
+
+            // Every thread activates and plays its instance the moment the last one is ready: the
+            // first activations after the load build the shared tables at once.
+            std::latch ready(static_cast<std::ptrdiff_t>(instances.size()));
+            std::vector<std::thread> threads;
+            for (size_t t = 0; t < instances.size(); ++t)
                 threads.emplace_back([&, t] {
                     ready.arrive_and_wait();
-                    bool heard = false;
-                    if (const char* failure = playOneInstance(*factory, info.cid, rate, block, blocksPerRound, t % 5, heard))
-                    {
-                        error = failure;
-                        ++failures;
-                    }
-                    audible += heard ? 1 : 0;
+                    audible += playChord(instances[t], rate, block, blocksPerRound, static_cast<int>(t % 5)) ? 1 : 0;
                 });
             for (auto& thread : threads)
                 thread.join();
-            ok = failures.load() == 0;
+            for (auto& instance : instances)
+                releaseInstance(instance);
         }
         factory->release();
     }

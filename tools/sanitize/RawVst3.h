@@ -8,12 +8,12 @@ namespace sanitizehost
 {
 
 // Loads a VST3 bundle's library by itself, as a host of its own would (dlopen, ModuleEntry, the
-// factory), makes instances of its audio component on several threads released at the same
-// moment, activates them (the first activations after the load build the shared tables at once),
-// plays the sixteen-note chord a few blocks on each thread, releases them, calls ModuleExit and
-// unloads the library; round after round on a thread of its own until stopped. The toolkit's own
-// hosting keeps the libraries it opened until exit, so this is the only way here to unload one
-// while another bundle plays.
+// factory), makes instances of its audio component (on its own thread, which plays the host's UI
+// thread), activates them and plays the sixteen-note chord a few blocks on as many threads
+// released at the same moment (the first activations after the load build the shared tables at
+// once), releases them, calls ModuleExit and unloads the library; round after round on a thread
+// of its own until stopped. The toolkit's own hosting keeps the libraries it opened until exit,
+// so this is the only way here to unload one while another bundle plays.
 class RawVst3Churn
 {
 public:
