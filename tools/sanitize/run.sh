@@ -50,7 +50,9 @@ mkdir -p "$logs"
 export TMPDIR="$build/tmp"
 mkdir -p "$TMPDIR"
 
-# Every finding stops the process with a report; the report names the log it went to.
+# Every finding stops the process with a report, written to the log named after the run. Leaks
+# are not looked for in the host runs: the toolkit's LV2 host keeps its plug-in world until exit,
+# and a run that ends in exit() leaves its instances behind on purpose.
 sanitizers="halt_on_error=1:abort_on_error=1:print_summary=1:check_initialization_order=1:strict_init_order=1"
 sanitizers+=":detect_stack_use_after_return=1:detect_leaks=0"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:print_summary=1"
@@ -101,7 +103,8 @@ for step in $steps; do
         for tests in engine_tests core_tests; do
             started=$SECONDS
             echo "== $tests"
-            if ASAN_OPTIONS="$sanitizers:log_path=$logs/$tests.asan" xvfb-run -a "$build/tests/$tests" \
+            # Leaks count here: the tests end their processes the ordinary way.
+            if ASAN_OPTIONS="$sanitizers:detect_leaks=1:log_path=$logs/$tests.asan" xvfb-run -a "$build/tests/$tests" \
                 > "$logs/$tests.log" 2>&1; then
                 echo "   $(grep -E '^\[  PASSED  \]' "$logs/$tests.log") [$((SECONDS - started)) s]"
             else
