@@ -254,7 +254,10 @@ void dispatchUntil(Done done)
 int run(const Options& options)
 {
     const juce::ScopedJuceInitialiser_GUI toolkit;
-    juce::AudioPluginFormatManager formats;
+    // Kept until the process ends: the toolkit's LV2 host frees its plug-in world wrongly once
+    // instances have come and gone (a use-after-free in sord_free when the format goes), which
+    // says nothing about the plug-in.
+    auto& formats = *new juce::AudioPluginFormatManager();
     formats.addFormat(new juce::VST3PluginFormat());
     formats.addFormat(new juce::LV2PluginFormat());
 
