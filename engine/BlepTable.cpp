@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
+#include <vector>
 
 namespace kyv
 {
 
-BlepTable::BlepTable() : data(paddedSize, 0.f)
+BlepTable::BlepTable()
 {
     // Windowed sinc (cut-off at 0.8 of Nyquist, Blackman window over +-16 samples), integrated
     // into a band-limited step; the ideal step, counted from the step point on, is subtracted.
@@ -37,7 +39,6 @@ BlepTable::BlepTable() : data(paddedSize, 0.f)
     }
     data[pointCount] = 0.f;
 
-    points.resize(pointCount - 1);
     for (int j = 0; j < pointCount - 1; ++j)
     {
         const int from = j == stepPoint - 1 ? j - 1 : j;
@@ -96,8 +97,12 @@ float BlepTable::lookup(float tau) const noexcept
 
 const BlepTable& blepTable()
 {
-    static const BlepTable tb;
-    return tb;
+    // Nothing to destroy: a host may end its process while its audio thread still plays, and no
+    // exit handler may free the table under a render that is reading it. Its memory is the
+    // library's own, so it also goes when the library is unloaded.
+    static_assert(std::is_trivially_destructible_v<BlepTable>);
+    static const BlepTable table;
+    return table;
 }
 
 void addBlep(BlepRing& corr, uint32_t index, float x, float amp) noexcept

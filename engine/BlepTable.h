@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace kyv
 {
@@ -10,7 +9,8 @@ namespace kyv
 // The residual of a band-limited unit step (band-limited step minus ideal step), sampled at
 // 2048 points per sample from 16 samples before the step to 16 samples after it. Adding this
 // residual, scaled by a jump's height, around the jump of a naive waveform removes the jump's
-// aliasing. Built once, then only read.
+// aliasing. Built once, then only read. Plain arrays (768 KB): it lives in static storage
+// (blepTable()), never on a stack.
 struct BlepTable
 {
     static constexpr int pointsPerSample = 2048;
@@ -24,7 +24,7 @@ struct BlepTable
     // The residual tau samples after the step (negative tau: before it); 0 outside +-16 samples.
     float lookup(float tau) const noexcept;
 
-    std::vector<float> data;
+    std::array<float, paddedSize> data;
 
     // Point j and the slope that interpolation takes from it: data[j + 1] - data[j], except
     // just before the step, where the slope of the interval before continues so that no
@@ -38,7 +38,7 @@ struct BlepTable
     // Points 0 .. pointCount - 2, the same fraction of every sample side by side: point j at
     // pointIndex(j). A step's 32 residuals, one a sample at the same fraction, then lie in a
     // few neighbouring cache lines rather than in 32 lines spread over the table.
-    std::vector<Point> points;
+    std::array<Point, pointCount - 1> points;
 
     static int pointIndex(int j) noexcept
     {
@@ -46,8 +46,9 @@ struct BlepTable
     }
 };
 
-// The one shared table, built on the first call (thread-safe) and kept until exit. Calling it
-// once ahead of audio builds it where allocation and the build's cost are harmless.
+// The one shared table, built on the first call (thread-safe) and never destroyed: it outlasts
+// every render, even one still running while the process exits, and goes with the library that
+// holds it. Calling it once ahead of audio builds it where the build's cost is harmless.
 const BlepTable& blepTable();
 
 // A ring of the 64 samples around a write position; positions are taken modulo 64.

@@ -629,7 +629,8 @@ void renderVoiceSets(Voice* const* voices, const VoiceBlock* blocks, int count, 
         renderStateVariableVoices<sets>(voices, blocks, count, length, mixL, mixR);
 }
 
-} // namespace
+namespace cloned
+{
 
 // Compiled twice, for processors with AVX2 and for the others, the one to run chosen when the
 // program loads: the double-precision lanes of the FM sines and the filters' tangent then take
@@ -656,6 +657,18 @@ renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t 
     case 3: renderVoiceSets<3>(voices, blocks, count, length, mixL, mixR); break;
     default: renderVoiceSets<4>(voices, blocks, count, length, mixL, mixR); break;
     }
+}
+
+} // namespace cloned
+} // namespace
+
+// The clones stay inside this library: the symbol that picks a clone is exported whatever the
+// visibility, and a host that opens one bundle for all to share would send another bundle's
+// voices through that bundle's code (built from another version, perhaps) and tables.
+void renderVoices(Voice* const* voices, const VoiceBlock* blocks, int count, int32_t length, float* mixL,
+                  float* mixR) noexcept
+{
+    cloned::renderVoices(voices, blocks, count, length, mixL, mixR);
 }
 
 } // namespace kyv

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <type_traits>
+#include <vector>
 
 namespace kyv
 {
@@ -164,9 +166,10 @@ constexpr std::array<SpectrumRule, 8> spectrumRules {
     analogMorph, harmonicSweep, vocal, digitalSync, pulseWidth, glassSpectra, organFold, bitGrit,
 };
 
-WaveBank::Table buildTable(const char* name, SpectrumRule rule)
+// Writes every sample of the table.
+void buildTable(WaveBank::Table& table, const char* name, SpectrumRule rule)
 {
-    WaveBank::Table table { name, std::vector<float>(WaveBank::tableSize, 0.f) };
+    table.name = name;
     Spectrum amplitudes {};
     Frame frame(WaveBank::frameLength);
     double peak = 0.0;
@@ -200,22 +203,22 @@ WaveBank::Table buildTable(const char* name, SpectrumRule rule)
     const float scale = peak > 0.0 ? static_cast<float>(1.0 / peak) : 1.f;
     for (float& sample : table.data)
         sample *= scale;
-    return table;
 }
 
 } // namespace
 
 WaveBank::WaveBank()
 {
-    tables.reserve(waveTableNames.size());
-    for (size_t i = 0; i < waveTableNames.size(); ++i)
-        tables.push_back(buildTable(waveTableNames[i], spectrumRules[i]));
+    for (size_t i = 0; i < tables.size(); ++i)
+        buildTable(tables[i], waveTableNames[i], spectrumRules[i]);
 }
 
 const WaveBank& waveBank()
 {
-    static const WaveBank b;
-    return b;
+    // Nothing to destroy, like the step table: a render may still read it while the process exits.
+    static_assert(std::is_trivially_destructible_v<WaveBank>);
+    static const WaveBank bank;
+    return bank;
 }
 
 } // namespace kyv

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <vector>
 
 namespace kyv
 {
@@ -15,7 +14,8 @@ inline constexpr std::array<const char*, 8> waveTableNames {
 // The eight wavetables, generated from harmonic spectra. Each table holds 32 frames of one cycle
 // (1024 samples) at 8 band-limited levels; level k keeps harmonics 1 to (512 >> k) - 1. One
 // factor per table scales its loudest level-0 frame to a peak of 1, the same for every level, so
-// that cross-fading between levels keeps the loudness. Built once, then only read.
+// that cross-fading between levels keeps the loudness. Built once, then only read. Plain arrays
+// (8 MB): it lives in static storage (waveBank()), never on a stack.
 struct WaveBank
 {
     static constexpr int levelCount = 8;
@@ -27,17 +27,18 @@ struct WaveBank
     struct Table
     {
         const char* name;        // a string literal from waveTableNames
-        std::vector<float> data; // sample s of frame f at level k: data[k * 32768 + f * 1024 + s]
+        std::array<float, tableSize> data; // sample s of frame f at level k: data[k * 32768 + f * 1024 + s]
     };
 
     WaveBank();
 
-    std::vector<Table> tables;
+    std::array<Table, waveTableNames.size()> tables;
 };
 
 // The one shared bank, built by the first caller on any thread (a second caller waits until it
-// is complete) and kept until exit. Calling it once ahead of audio keeps the build off the audio
-// thread.
+// is complete) and never destroyed: it outlasts every render, even one still running while the
+// process exits, and goes with the library that holds it. Calling it once ahead of audio keeps
+// the build off the audio thread.
 const WaveBank& waveBank();
 
 } // namespace kyv

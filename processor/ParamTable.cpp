@@ -379,8 +379,11 @@ std::vector<ParamDef> buildDefs()
 
 const std::vector<ParamDef>& defs()
 {
-    static const std::vector<ParamDef> table = buildDefs();
-    return table;
+    // Never destroyed: every block assembles its patch from these rows, and a host may end its
+    // process while its audio thread still plays. (A host that unloads the library leaves the
+    // rows behind: about 30 KB.)
+    static const std::vector<ParamDef>* const table = new std::vector<ParamDef>(buildDefs());
+    return *table;
 }
 
 int paramIndex(const char* id)

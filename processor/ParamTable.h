@@ -53,7 +53,8 @@ inline constexpr int numMacros = 8;
 inline constexpr int pglide = 138;
 } // namespace rows
 
-// The table, built on the first call (thread-safe) and read-only afterwards.
+// The table, built on the first call (thread-safe), read-only afterwards and never destroyed, so
+// that a block assembled while the process exits still reads it.
 const std::vector<ParamDef>& defs();
 
 // Builds the rows in table order; only defs() needs to call it.

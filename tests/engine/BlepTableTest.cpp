@@ -1,4 +1,5 @@
 #include "engine/BlepTable.h"
+#include "support/ReadAfterExit.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,15 @@ TEST(BlepTable, AddBlepSpreadsOneStepOverThe32SlotsAroundTheWriteIndex)
         for (int i = 16; i < 48; ++i)
             EXPECT_EQ(corr[(c.index + static_cast<uint32_t>(i)) % 64u], 0.125f) << "untouched slot " << i;
     }
+}
+
+// A host may end its process while its audio thread still plays: the table stays readable after
+// the exit handlers ran.
+TEST(BlepTable, StaysReadableAfterTheExitHandlers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, where the table is not built yet
+    EXPECT_EXIT(testing_support::exitAndReadAgain(+[] { return kyv::blepTable().lookup(0.25f); }),
+                testing::ExitedWithCode(0), "");
 }
 
 } // namespace

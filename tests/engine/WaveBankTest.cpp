@@ -1,4 +1,5 @@
 #include "engine/WaveBank.h"
+#include "support/ReadAfterExit.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,15 @@ TEST(WaveBank, LevelsKeepFewerHarmonicsAtTheSameScale)
     const kyv::WaveBank::Table& sync = bank.tables[3];
     for (int k : { 6, 7 })
         EXPECT_LT(framePeak(frameAt(sync, k, 31)), storedRounding) << "level " << k;
+}
+
+// A host may end its process while its audio thread still plays: the bank stays readable after
+// the exit handlers ran.
+TEST(WaveBank, StaysReadableAfterTheExitHandlers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, where the bank is not built yet
+    EXPECT_EXIT(testing_support::exitAndReadAgain(+[] { return kyv::waveBank().tables[3].data[12345]; }),
+                testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "processor/ParamTable.h"
+#include "support/ReadAfterExit.h"
 
 #include <gtest/gtest.h>
 
@@ -534,6 +535,19 @@ TEST(ParamTable, DefaultsRoundTripThroughEverySetterAndGetter)
         r.set(p, r.def);
         EXPECT_EQ(readAll(p), defaultReads);
     }
+}
+
+// Every block assembles its patch through the rows' setters, and a host may end its process while
+// its audio thread still plays: the rows stay usable after the exit handlers ran.
+TEST(ParamTable, StaysUsableAfterTheExitHandlers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, where the table is not built yet
+    const auto setCutoff = +[] {
+        kyv::Patch patch;
+        orx::defs()[static_cast<size_t>(orx::paramIndex("cutoff"))].set(patch, 345.6f);
+        return patch.cutoff;
+    };
+    EXPECT_EXIT(testing_support::exitAndReadAgain(setCutoff), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -3,16 +3,6 @@
 #include <cerrno>
 #include <cstddef>
 
-// Every heap allocation of the program passes through the C allocation functions: operator new
-// and the toolkit's buffers (malloc, realloc) alike. They are replaced here by ones that count
-// and hand over to the C library's own.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-}
-
 namespace
 {
 thread_local bool armed = false;
@@ -24,6 +14,27 @@ void count()
         ++allocations;
 }
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+
+// Under the address sanitizer every allocation is its allocator's: it tells this hook of each,
+// which it finds among the program's exported symbols.
+extern "C" __attribute__((visibility("default"))) void __sanitizer_malloc_hook(const volatile void*, std::size_t)
+{
+    count();
+}
+
+#else
+
+// Every heap allocation of the program passes through the C allocation functions: operator new
+// and the toolkit's buffers (malloc, realloc) alike. They are replaced here by ones that count
+// and hand over to the C library's own.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+}
 
 extern "C" {
 void* malloc(std::size_t size)
@@ -68,6 +79,8 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size)
     return 0;
 }
 }
+
+#endif
 
 namespace testing_support
 {

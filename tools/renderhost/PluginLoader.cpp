@@ -34,14 +34,13 @@ void findLv2(juce::AudioPluginFormat& format, const juce::File& bundle,
 }
 } // namespace
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin(juce::AudioPluginFormatManager& formats,
-                                                      const juce::File& bundle, double sampleRate,
-                                                      int blockSize, juce::String& error)
+bool findPlugin(juce::AudioPluginFormatManager& formats, const juce::File& bundle,
+                juce::PluginDescription& description, juce::String& error)
 {
     if (!bundle.exists())
     {
         error = "no such bundle: " + bundle.getFullPathName();
-        return {};
+        return false;
     }
 
     const bool isVst3 = bundle.hasFileExtension(".vst3");
@@ -50,7 +49,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(juce::AudioPluginFormatMan
     if (format == nullptr)
     {
         error = "not a .vst3 or .lv2 bundle, or its format is not hosted: " + bundle.getFullPathName();
-        return {};
+        return false;
     }
 
     juce::OwnedArray<juce::PluginDescription> found;
@@ -61,10 +60,20 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(juce::AudioPluginFormatMan
     if (found.isEmpty())
     {
         error = "no plug-in found in " + bundle.getFullPathName();
-        return {};
+        return false;
     }
+    description = *found.getFirst();
+    return true;
+}
 
-    return formats.createPluginInstance(*found.getFirst(), sampleRate, blockSize, error);
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(juce::AudioPluginFormatManager& formats,
+                                                      const juce::File& bundle, double sampleRate,
+                                                      int blockSize, juce::String& error)
+{
+    juce::PluginDescription description;
+    if (!findPlugin(formats, bundle, description, error))
+        return {};
+    return formats.createPluginInstance(description, sampleRate, blockSize, error);
 }
 
 } // namespace renderhost
