@@ -98,7 +98,8 @@ TEST(HostThreads, AHostRestoringStatesBesideTheTimerTheEditorAndTheAudio)
 // while the toolkit's message thread runs the instance's timers. The destruction's first step waits
 // for the message thread, which is held back here until every timer of the instance is due: the
 // timers then run the moment the message thread is let go, while the instance is being taken
-// apart, with every parameter moved just before. Under the thread sanitizer, any of them touching what is being destroyed fails the run.
+// apart, with every parameter moved just before. Under the thread sanitizer, any of them touching
+// what is being destroyed fails the run.
 TEST(HostThreads, AHostDestroyingThePluginWhileTheMessageThreadRunsItsTimers)
 {
     const juce::ScopedJuceInitialiser_GUI toolkit; // this thread is the message thread

@@ -26,7 +26,8 @@ segment="${SEGMENT_MS:-400}"
 
 "$root/scripts/setup"
 
-flags="-fsanitize=address,undefined -fsanitize=float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# ORNIVA_SANITIZE instruments every target; these flags add to it.
+flags="-fsanitize=float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # The build runs programs of its own (the list compiler, the LV2 manifest helper): no leak
 # reports from those.
 export ASAN_OPTIONS=detect_leaks=0
@@ -34,10 +35,7 @@ mkdir -p "$build"
 CC=gcc CXX=g++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DORNIVA_SANITIZE=ON > "$build/configure.log"
+    -DORNIVA_SANITIZE=address,undefined > "$build/configure.log"
 cmake --build "$build" --parallel "${JOBS:-4}" --target OrnivaX_VST3 OrnivaX_LV2 sanitizehost engine_tests core_tests
 
 artefacts="$build/OrnivaX_artefacts/RelWithDebInfo"
