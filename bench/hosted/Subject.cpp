@@ -2,29 +2,27 @@
 
 #include "support/ProcessMemory.h"
 
+#include "PluginLoader.h"
+
 namespace hosted
 {
 namespace
 {
-juce::AudioPluginFormat* formatNamed(juce::AudioPluginFormatManager& formats, const juce::String& name)
+// A plug-in installed in the system's LV2 folders, by its URI.
+bool findInstalledLv2(juce::AudioPluginFormatManager& formats, const juce::String& uri,
+                      juce::PluginDescription& description, juce::String& error)
 {
-    for (auto* format : formats.getFormats())
-        if (format->getName() == name)
-            return format;
-    return nullptr;
-}
-
-// The URIs of the plug-ins in an LV2 bundle: those that appear once its folder is searched too.
-juce::StringArray urisInBundle(juce::AudioPluginFormat& lv2, const juce::File& bundle)
-{
-    const auto known = lv2.searchPathsForPlugins({}, false, false);
-    const auto all = lv2.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()),
-                                               false, false);
-    juce::StringArray added;
-    for (const auto& uri : all)
-        if (!known.contains(uri))
-            added.add(uri);
-    return added;
+    auto* lv2 = renderhost::formatNamed(formats, "LV2");
+    juce::OwnedArray<juce::PluginDescription> found;
+    if (lv2 != nullptr && lv2->searchPathsForPlugins({}, false, false).contains(uri))
+        lv2->findAllTypesForFile(found, uri);
+    if (found.isEmpty())
+    {
+        error = "no plug-in installed as " + uri;
+        return false;
+    }
+    description = *found.getFirst();
+    return true;
 }
 } // namespace
 
@@ -36,30 +34,13 @@ Subject::Subject(juce::AudioPluginFormatManager& f, juce::String name, juce::Plu
 std::unique_ptr<Subject> Subject::find(juce::AudioPluginFormatManager& formats, const juce::String& label,
                                        const juce::String& bundleOrUri, juce::String& error)
 {
-    const juce::File bundle(bundleOrUri.startsWithChar('/') ? bundleOrUri : juce::String());
-    const bool isVst3 = bundle.hasFileExtension(".vst3");
-    auto* format = formatNamed(formats, isVst3 ? "VST3" : "LV2");
-    if (format == nullptr)
-    {
-        error = "the format of " + bundleOrUri + " is not hosted";
+    juce::PluginDescription description;
+    const bool found = bundleOrUri.startsWithChar('/')
+                           ? renderhost::findPlugin(formats, juce::File(bundleOrUri), description, error)
+                           : findInstalledLv2(formats, bundleOrUri, description, error);
+    if (!found)
         return {};
-    }
-
-    juce::StringArray identifiers { bundleOrUri };
-    if (bundle.hasFileExtension(".lv2"))
-        identifiers = urisInBundle(*format, bundle);
-    else if (!isVst3 && !format->searchPathsForPlugins({}, false, false).contains(bundleOrUri))
-        identifiers.clear();
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (const auto& identifier : identifiers)
-        format->findAllTypesForFile(found, identifier);
-    if (found.isEmpty())
-    {
-        error = "no plug-in found at " + bundleOrUri;
-        return {};
-    }
-    return std::unique_ptr<Subject>(new Subject(formats, label, *found.getFirst()));
+    return std::unique_ptr<Subject>(new Subject(formats, label, description));
 }
 
 std::unique_ptr<juce::AudioPluginInstance> Subject::create() const

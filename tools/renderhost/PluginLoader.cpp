@@ -4,14 +4,6 @@ namespace renderhost
 {
 namespace
 {
-juce::AudioPluginFormat* formatNamed(juce::AudioPluginFormatManager& formats, const juce::String& name)
-{
-    for (auto* format : formats.getFormats())
-        if (format->getName() == name)
-            return format;
-    return nullptr;
-}
-
 // A VST3 bundle is found by its path.
 void findVst3(juce::AudioPluginFormat& format, const juce::File& bundle,
               juce::OwnedArray<juce::PluginDescription>& found)
@@ -33,6 +25,14 @@ void findLv2(juce::AudioPluginFormat& format, const juce::File& bundle,
             format.findAllTypesForFile(found, uri);
 }
 } // namespace
+
+juce::AudioPluginFormat* formatNamed(juce::AudioPluginFormatManager& formats, const juce::String& name)
+{
+    for (auto* format : formats.getFormats())
+        if (format->getName() == name)
+            return format;
+    return nullptr;
+}
 
 bool findPlugin(juce::AudioPluginFormatManager& formats, const juce::File& bundle,
                 juce::PluginDescription& description, juce::String& error)

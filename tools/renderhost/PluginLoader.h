@@ -7,6 +7,9 @@
 namespace renderhost
 {
 
+// The hosting format of that name ("VST3", "LV2"), or null when the manager has none.
+juce::AudioPluginFormat* formatNamed(juce::AudioPluginFormatManager& formats, const juce::String& name);
+
 // Finds the first plug-in in a ".vst3" or ".lv2" bundle through the toolkit's own hosting formats.
 // Message thread only. Returns false and fills error when the bundle can't be read. An LV2 bundle
 // is found once per format manager: keep its description to make further instances.
