@@ -143,6 +143,17 @@ protected:
         return true;
     }
 
+    // A failure message lit on the LCD line stands 60 ticks, then the sound's line is back.
+    void expectFailureShownItsTime(const juce::String& message)
+    {
+        EXPECT_EQ(panel.lcd.status, message);
+        EXPECT_TRUE(panel.lcd.highlight);
+        h.tick(59);
+        EXPECT_EQ(panel.lcd.status, message);
+        h.tick();
+        EXPECT_EQ(panel.lcd.status, utf8("BASS · FACTORY · 001 / 684"));
+    }
+
     FreshUserFolder fresh;
     EditorHarness h;
     orx::OrnivaProcessor& proc = *h.proc;
@@ -484,12 +495,7 @@ TEST_F(PanelBrowseTest, FolderItemSaysSoWhenNoFileBrowserCanBeStarted)
         menuAnswer(2005);
     }
 
-    EXPECT_EQ(panel.lcd.status, utf8("SEM XDG-OPEN: PASTA NÃO ABERTA"));
-    EXPECT_TRUE(panel.lcd.highlight);
-    h.tick(59);
-    EXPECT_EQ(panel.lcd.status, utf8("SEM XDG-OPEN: PASTA NÃO ABERTA"));
-    h.tick();
-    EXPECT_EQ(panel.lcd.status, utf8("BASS · FACTORY · 001 / 684"));
+    expectFailureShownItsTime(utf8("SEM XDG-OPEN: PASTA NÃO ABERTA"));
 }
 
 // A failure shown while a controller learn is pending waits under the learn prompt, and stands
@@ -511,12 +517,7 @@ TEST_F(PanelBrowseTest, AFailureDuringALearnShowsWhenThePromptEnds)
     EXPECT_EQ(panel.lcd.status, prompt);
 
     answerBrowse(3006); // cancel the learn
-    EXPECT_EQ(panel.lcd.status, utf8("ARQUIVO DE SOM INVÁLIDO"));
-    EXPECT_TRUE(panel.lcd.highlight);
-    h.tick(59);
-    EXPECT_EQ(panel.lcd.status, utf8("ARQUIVO DE SOM INVÁLIDO"));
-    h.tick();
-    EXPECT_EQ(panel.lcd.status, utf8("BASS · FACTORY · 001 / 684"));
+    expectFailureShownItsTime(utf8("ARQUIVO DE SOM INVÁLIDO"));
 }
 
 // ---- saving -------------------------------------------------------------------------------------
