@@ -43,13 +43,42 @@ bool InstanceChurn::stop()
     return true;
 }
 
+namespace
+{
+// Runs work on the message thread and waits for it.
+template <typename Work>
+void onMessageThread(Work&& work)
+{
+    juce::WaitableEvent finished;
+    juce::MessageManager::callAsync([&] {
+        work();
+        finished.signal();
+    });
+    finished.wait();
+}
+} // namespace
+
 void InstanceChurn::work(unsigned seed)
 {
     std::mt19937 draw(seed);
     while (running.load())
     {
+        // Made, prepared, given its program, released and destroyed on the message thread while
+        // this thread waits; played here. The toolkit's LV2 host keeps one plug-in world for all its
+        // instances, and reaching it from two threads at once corrupts it. The plug-in still sees
+        // threads other than its own message thread.
+        std::unique_ptr<juce::AudioPluginInstance> instance;
         juce::String message;
-        auto instance = formats.createPluginInstance(description, rate, block, message);
+        const auto programDraw = draw();
+        onMessageThread([&] {
+            instance = formats.createPluginInstance(description, rate, block, message);
+            if (instance == nullptr)
+                return;
+            instance->enableAllBuses();
+            instance->prepareToPlay(rate, block);
+            if (const int programs = instance->getNumPrograms(); programs > 0)
+                instance->setCurrentProgram(static_cast<int>(programDraw % static_cast<unsigned>(programs)));
+        });
         if (instance == nullptr)
         {
             ++failed;
@@ -57,14 +86,11 @@ void InstanceChurn::work(unsigned seed)
             error = message;
             continue;
         }
-        instance->enableAllBuses();
-        instance->prepareToPlay(rate, block);
-        const int programs = instance->getNumPrograms();
-        if (programs > 0)
-            instance->setCurrentProgram(std::uniform_int_distribution<int>(0, programs - 1)(draw));
         renderChord(*instance, block, blocksPerRound, static_cast<int>(draw() % 5));
-        instance->releaseResources();
-        instance.reset();
+        onMessageThread([&] {
+            instance->releaseResources();
+            instance.reset();
+        });
         ++done;
     }
     --active;

@@ -9,11 +9,11 @@
 namespace sanitizehost
 {
 
-// Threads that, until stopped, each make an instance of a plug-in through the toolkit's hosting
-// (which makes it on the message thread while the asking thread waits, as hosts that load on
-// worker threads do), prepare it, pick a random program, play the sixteen-note chord for a few
-// blocks and destroy it, all on the worker thread. The message thread must keep dispatching
-// until stop() returns.
+// Threads that, until stopped, each have an instance of a plug-in made through the toolkit's
+// hosting, prepared and given a random program on the message thread (as hosts that play on worker
+// threads do), play the sixteen-note chord on it for a few blocks, and have it released and
+// destroyed on the message thread again. The message thread must keep dispatching until stop()
+// returns.
 class InstanceChurn
 {
 public:

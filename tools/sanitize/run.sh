@@ -31,9 +31,13 @@ flags="-fsanitize=float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-
 # The build runs programs of its own (the list compiler, the LV2 manifest helper): no leak
 # reports from those.
 export ASAN_OPTIONS=detect_leaks=0
+# ccache, where installed, makes rebuilds after a small change quick.
+launcher=()
+if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 mkdir -p "$build"
-CC=gcc CXX=g++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+CC=gcc CXX=g++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DORNIVA_SANITIZE=address,undefined > "$build/configure.log"
 cmake --build "$build" --parallel "${JOBS:-4}" --target OrnivaX_VST3 OrnivaX_LV2 sanitizehost engine_tests core_tests
