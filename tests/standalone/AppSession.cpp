@@ -136,25 +136,43 @@ Window AppRun::waitForWindow(Display* display, std::chrono::seconds timeout)
     return 0;
 }
 
-bool AppRun::closeAndWait(Display* display, Window window, std::chrono::seconds timeout)
+namespace
+{
+void sendClientMessage(Display* display, Window window, const char* type, long data)
 {
     XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = data;
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+}
+} // namespace
 
-    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < timeout;)
+bool AppRun::closeAndWait(Display* display, Window window, std::chrono::seconds timeout)
+{
+    sendClientMessage(display, window, "WM_PROTOCOLS", static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)));
+
+    auto nudged = std::chrono::steady_clock::now();
+    for (const auto start = nudged; std::chrono::steady_clock::now() - start < timeout;)
     {
         int status = 0;
         if (!ended && waitpid(child, &status, WNOHANG) == child)
         {
             ended = true;
             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        // The toolkit reads its X events only when its connection has bytes to read: an event
+        // that a call of its own already took off the connection waits until the next one comes.
+        // On a desktop the pointer or another window soon sends one; here nothing else would, so a
+        // message the app ignores follows once a second.
+        if (std::chrono::steady_clock::now() - nudged > 1s)
+        {
+            sendClientMessage(display, window, "ORNIVA_TEST_NUDGE", 0);
+            nudged = std::chrono::steady_clock::now();
         }
         std::this_thread::sleep_for(50ms);
     }

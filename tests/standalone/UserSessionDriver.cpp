@@ -265,8 +265,17 @@ bool waitForMenus(size_t count)
 {
     std::string seen;
     int unmovedPolls = 0;
-    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < menuTimeout;)
+    auto nudged = std::chrono::steady_clock::now();
+    for (const auto start = nudged; std::chrono::steady_clock::now() - start < menuTimeout;)
     {
+        // A click the app took off its connection too early waits for the next event there (see
+        // AppRun::closeAndWait): the pointer moves a pixel and back once a second, as a hand would.
+        if (std::chrono::steady_clock::now() - nudged > 1s)
+        {
+            xdotool({ "mousemove_relative", "--", "1", "0" });
+            xdotool({ "mousemove_relative", "--", "-1", "0" });
+            nudged = std::chrono::steady_clock::now();
+        }
         const auto menus = menuWindows();
         if (menus.size() == count)
         {
