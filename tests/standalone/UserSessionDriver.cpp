@@ -110,6 +110,15 @@ bool drag(juce::Point<int> from, juce::Point<int> to)
     return xdotool({ "mouseup", "1" }) && ok;
 }
 
+// Moves the pointer a pixel and back, as a resting hand does. The toolkit reads its X events only
+// when its connection has bytes to read, and an event one of its own round trips already took off
+// the connection waits for the next one (see AppRun::closeAndWait): this sends one.
+void nudgePointer()
+{
+    xdotool({ "mousemove_relative", "--", "1", "0" });
+    xdotool({ "mousemove_relative", "--", "-1", "0" });
+}
+
 // ---- where things are ------------------------------------------------------------------------------
 
 // Maps the panel's design units to screen pixels in the app's window.
@@ -139,6 +148,7 @@ PanelOnScreen panelOnScreen(const WindowArea& window)
 struct Targets
 {
     juce::Point<float> browse, advanced, save, memory, cutoff, reso, preset;
+    juce::Rectangle<float> lcd;
     bool complete = false;
 };
 
@@ -163,6 +173,7 @@ Targets findTargets()
     t.advanced = centre(panel.advBtn);
     t.save = centre(panel.saveBtn);
     t.memory = centre(*panel.memButtons[memorySlot]);
+    t.lcd = panel.getLocalArea(&panel.lcd, panel.lcd.getLocalBounds().toFloat());
     const auto cutoff = knobCentre("cutoff"), reso = knobCentre("res");
     orx::Chip* preset = nullptr;
     for (auto* chip : panel.chordChips)
@@ -268,12 +279,9 @@ bool waitForMenus(size_t count)
     auto nudged = std::chrono::steady_clock::now();
     for (const auto start = nudged; std::chrono::steady_clock::now() - start < menuTimeout;)
     {
-        // A click the app took off its connection too early waits for the next event there (see
-        // AppRun::closeAndWait): the pointer moves a pixel and back once a second, as a hand would.
         if (std::chrono::steady_clock::now() - nudged > 1s)
         {
-            xdotool({ "mousemove_relative", "--", "1", "0" });
-            xdotool({ "mousemove_relative", "--", "-1", "0" });
+            nudgePointer();
             nudged = std::chrono::steady_clock::now();
         }
         const auto menus = menuWindows();
@@ -394,12 +402,51 @@ Sound chosenSound()
     return s;
 }
 
+// What the LCD shows now, in screen pixels.
+juce::Image lcdOnScreen(const PanelOnScreen& screen, const Targets& t)
+{
+    return testing_support::grabScreen(
+        juce::Rectangle<int>(screen.at(t.lcd.getTopLeft()), screen.at(t.lcd.getBottomRight())));
+}
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+// Waits until the LCD shows something other than it did, as a user watches it for the answer to
+// what they did (a sound's name, a knob's value), nudging the pointer once a second.
+bool waitForLcdChange(const PanelOnScreen& screen, const Targets& t, const juce::Image& before,
+                      std::chrono::seconds timeout)
+{
+    auto nudged = std::chrono::steady_clock::now();
+    for (const auto start = nudged; std::chrono::steady_clock::now() - start < timeout;)
+    {
+        if (!samePixels(lcdOnScreen(screen, t), before))
+            return true;
+        if (std::chrono::steady_clock::now() - nudged > 1s)
+        {
+            nudgePointer();
+            nudged = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
 // Plays the session in the running app.
 void playSession(const PanelOnScreen& screen, const Targets& t, const Sound& sound)
 {
     const auto rows = menuRows(screen.scale);
 
     // BROWSE, the category, the sound.
+    const auto lcdBefore = lcdOnScreen(screen, t);
     click(screen.at(t.browse));
     if (!expect(waitForMenus(1), "BROWSE opens its menu"))
         return;
@@ -411,11 +458,23 @@ void playSession(const PanelOnScreen& screen, const Targets& t, const Sound& sou
                return rows.item(otherMenu(menus, browseMenu.window), soundInCategory);
            }),
            "choosing a sound closes the menus");
+    // The app loads the sound once the menu has closed; a knob turned before that would be set
+    // back by the load.
+    expect(waitForLcdChange(screen, t, lcdBefore, 30s), "the LCD shows the sound chosen");
 
     // CUTOFF: up when it has room to go up, else down.
     const float direction = sound.cutoffNormalised < 0.5f ? -1.f : 1.f; // screen y grows downwards
     const float dragDesign = direction * cutoffDragPixels / static_cast<float>(screen.scale);
-    drag(screen.at(t.cutoff), screen.at(t.cutoff.translated(0.f, dragDesign)));
+    // A held knob shows its value on the LCD; a drag the app let pass is made again, as a user
+    // would when the knob did not follow.
+    const auto lcdBeforeDrag = lcdOnScreen(screen, t);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        drag(screen.at(t.cutoff), screen.at(t.cutoff.translated(0.f, dragDesign)));
+        if (waitForLcdChange(screen, t, lcdBeforeDrag, 5s))
+            break;
+        std::printf("note: the CUTOFF drag did not show on the LCD\n");
+    }
 
     // SAVE, then the memory button stores the sound.
     click(screen.at(t.save));
