@@ -2,6 +2,7 @@
 
 #include "editor/Display.h"
 #include "editor/Palette.h"
+#include "support/ScreenGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -38,17 +39,6 @@ protected:
         proc->meters.beatPos = 12.3;
     }
 
-    static bool same(const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                    return false;
-        return true;
-    }
-
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<orx::OrnivaProcessor> proc = std::make_unique<orx::OrnivaProcessor>();
     orx::Display display { *proc };
@@ -59,20 +49,20 @@ TEST_F(DisplayTest, WithoutActivityNothingMovesWithTheClock)
 {
     const auto before = picture();
     nowMs += 500.0;
-    EXPECT_TRUE(same(before, picture()));
+    EXPECT_TRUE(testing_support::samePixels(before, picture()));
     display.badges.add({ "LFO", orx::col::neonLfo }); // badges alone draw nothing
-    EXPECT_TRUE(same(before, picture()));
+    EXPECT_TRUE(testing_support::samePixels(before, picture()));
 }
 
 TEST_F(DisplayTest, TheActivityLayerMovesWithTheClockAndRepeatsWithIt)
 {
     makeActive();
     const auto first = picture();
-    EXPECT_TRUE(same(first, picture())); // the same clock, the same picture
+    EXPECT_TRUE(testing_support::samePixels(first, picture())); // the same clock, the same picture
     nowMs += 250.0;
-    EXPECT_FALSE(same(first, picture()));
+    EXPECT_FALSE(testing_support::samePixels(first, picture()));
     nowMs -= 250.0;
-    EXPECT_TRUE(same(first, picture()));
+    EXPECT_TRUE(testing_support::samePixels(first, picture()));
 }
 
 TEST_F(DisplayTest, AnyShownSettingChangesThePicture)
@@ -96,7 +86,8 @@ TEST_F(DisplayTest, AnyShownSettingChangesThePicture)
         orx::Display changed(*proc);
         changed.setSize(340, 222);
         c.change(changed);
-        EXPECT_FALSE(same(plain, changed.createComponentSnapshot(changed.getLocalBounds(), true, 1.f)));
+        EXPECT_FALSE(testing_support::samePixels(
+            plain, changed.createComponentSnapshot(changed.getLocalBounds(), true, 1.f)));
     }
 }
 

@@ -409,17 +409,6 @@ juce::Image lcdOnScreen(const PanelOnScreen& screen, const Targets& t)
         juce::Rectangle<int>(screen.at(t.lcd.getTopLeft()), screen.at(t.lcd.getBottomRight())));
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
-
 // Waits until the LCD shows something other than it did, as a user watches it for the answer to
 // what they did (a sound's name, a knob's value), nudging the pointer once a second.
 bool waitForLcdChange(const PanelOnScreen& screen, const Targets& t, const juce::Image& before,
@@ -428,7 +417,7 @@ bool waitForLcdChange(const PanelOnScreen& screen, const Targets& t, const juce:
     auto nudged = std::chrono::steady_clock::now();
     for (const auto start = nudged; std::chrono::steady_clock::now() - start < timeout;)
     {
-        if (!samePixels(lcdOnScreen(screen, t), before))
+        if (!testing_support::samePixels(lcdOnScreen(screen, t), before))
             return true;
         if (std::chrono::steady_clock::now() - nudged > 1s)
         {

@@ -10,6 +10,9 @@ namespace testing_support
 // not on the screen.
 juce::Image grabScreen(juce::Rectangle<int> area);
 
+// True when two images have the same size and every pixel the same.
+bool samePixels(const juce::Image& a, const juce::Image& b);
+
 // Writes an image as a PNG; false when the file cannot be written.
 bool writePng(const juce::Image& image, const juce::File& file);
 
