@@ -1,19 +1,40 @@
 #include "processor/StateCache.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
 namespace orx
 {
 namespace
 {
-bool sameMemory(const MemorySlot& a, const MemorySlot& b)
+// Numbers compare by their bits: 0.0 and -0.0, or 1e-30 and a value equal to it within a
+// tolerance, are written as different texts.
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool sameSteps(const sounddoc::Steps& a, const sounddoc::Steps& b)
 {
-    return a.name == b.name && (a.state == b.state || a.state.isEquivalentTo(b.state));
+    return std::equal(a.begin(), a.end(), b.begin(), [](const kyv::SeqStep& x, const kyv::SeqStep& y) {
+        return x.semis == y.semis && sameBits(x.vel, y.vel) && sameBits(x.gate, y.gate) && x.rest == y.rest
+               && x.tie == y.tie;
+    });
 }
+
+bool sameSound(const sounddoc::Contents& a, const sounddoc::Contents& b)
+{
+    return a.name == b.name && a.category == b.category && a.chord == b.chord
+           && std::equal(a.values.begin(), a.values.end(), b.values.begin(), sameBits) && sameSteps(a.steps, b.steps);
+}
+
+// A stored document is never changed in place (storing, importing or restoring makes a new one),
+// so the same tree is the same document, and another tree may be written differently.
+bool sameMemory(const MemorySlot& a, const MemorySlot& b) { return a.name == b.name && a.state == b.state; }
 } // namespace
 
 bool sameState(const StateContents& a, const StateContents& b)
 {
     // The cheap parts first: most changes show in them.
-    if (a.currentMemory != b.currentMemory || a.currentFactory != b.currentFactory || !(a.sound == b.sound))
+    if (a.currentMemory != b.currentMemory || a.currentFactory != b.currentFactory || !sameSound(a.sound, b.sound))
         return false;
     for (size_t i = 0; i < a.memories.size(); ++i)
         if (!sameMemory(a.memories[i], b.memories[i]))

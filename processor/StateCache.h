@@ -21,8 +21,8 @@ struct StateContents
     MemoryBank memories;
 };
 
-// True when both make the same state. Memories compare by their documents' identity first and
-// their contents only when those differ.
+// True when both make the same state, to the bit: memories compare by their documents' identity,
+// numbers by their bits.
 bool sameState(const StateContents& a, const StateContents& b);
 
 // The last state written, kept with what it was made from: a host that asks again while nothing

@@ -2,6 +2,7 @@
 
 #include "processor/ParamTable.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PluginState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -115,6 +116,16 @@ inline juce::MemoryBlock stateOf(orx::OrnivaProcessor& proc)
 {
     juce::MemoryBlock state;
     proc.getStateInformation(state);
+    return state;
+}
+
+// The state written from the processor's members, without any cache.
+inline juce::MemoryBlock builtFromScratch(orx::OrnivaProcessor& proc)
+{
+    juce::MemoryBlock state;
+    orx::pluginstate::writeBlob(orx::pluginstate::makeDocument(proc.currentMemory, proc.currentFactory,
+                                                               proc.captureSoundState(), proc.memories),
+                                state);
     return state;
 }
 

@@ -13,20 +13,27 @@ namespace
 {
 using namespace processor_testing;
 
-// The state written from the processor's members, without any cache.
-juce::MemoryBlock builtFromScratch(orx::OrnivaProcessor& p)
-{
-    juce::MemoryBlock state;
-    orx::pluginstate::writeBlob(
-        orx::pluginstate::makeDocument(p.currentMemory, p.currentFactory, p.captureSoundState(), p.memories), state);
-    return state;
-}
-
 struct Change
 {
     const char* what;
     std::function<void(Harness&)> apply;
+    std::function<void(Harness&)> setUp = [](Harness&) {}; // before the first state is asked for
 };
+
+// Memory 7 replaced by a sound whose first parameter has this value.
+void memoryWithFirstValue(Harness& h, float value)
+{
+    orx::sounddoc::Contents sound;
+    sound.name = "Tiny";
+    sound.values[0] = value;
+    h.proc->memories[7].state = orx::sounddoc::make(sound);
+}
+
+void stepVelocity(Harness& h, float velocity)
+{
+    const juce::SpinLock::ScopedLockType lock(h.proc->seqLock);
+    h.proc->steps[3].vel = velocity;
+}
 
 const Change changes[] = {
     { "a parameter from the panel", [](Harness& h) { h.proc->setValue("cutoff", 321.f); } },
@@ -52,6 +59,11 @@ const Change changes[] = {
     { "the current memory", [](Harness& h) { h.proc->currentMemory = 9; } },
     { "a factory sound loaded", [](Harness& h) { h.proc->setCurrentProgram(300); } },
     { "a sound stepped to", [](Harness& h) { h.proc->stepSound(-1); } },
+    // Equal within a tolerance, or equal as numbers, but written as other texts.
+    { "a memory replaced by one less than 1e-16 apart", [](Harness& h) { memoryWithFirstValue(h, 0.f); },
+      [](Harness& h) { memoryWithFirstValue(h, 1e-30f); } },
+    { "a step's velocity from 0 to -0", [](Harness& h) { stepVelocity(h, -0.f); },
+      [](Harness& h) { stepVelocity(h, 0.f); } },
     { "a memory recalled by MIDI",
       [](Harness& h) {
           h.proc->pendingSlot = 2;
@@ -65,6 +77,7 @@ TEST(StateCache, EveryChangeGivesTheStateBuiltFromScratch)
     {
         SCOPED_TRACE(change.what);
         Harness h;
+        change.setUp(h);
         const auto before = stateOf(*h.proc);
         EXPECT_EQ(before, builtFromScratch(*h.proc));
         EXPECT_EQ(stateOf(*h.proc), before) << "asked again with nothing changed";
