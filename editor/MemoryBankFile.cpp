@@ -2,7 +2,6 @@
 
 #include "processor/PluginState.h"
 #include "processor/SafeXml.h"
-#include "processor/SoundDocument.h"
 
 namespace orx::bankfile
 {
@@ -37,19 +36,8 @@ std::optional<int> read(const juce::File& file, MemoryBank& memories)
     if (!bank.hasType(memoriesType))
         return std::nullopt;
 
-    int taken = 0;
-    for (const auto& child : bank)
-    {
-        // Placed as the plug-in state places the same copies.
-        const int index = pluginstate::memorySlotOf(child);
-        if (index < 0)
-            continue;
-        auto& memory = memories[static_cast<size_t>(index)];
-        memory.name = child.getProperty(sounddoc::name).toString();
-        memory.state = child.createCopy();
-        ++taken;
-    }
-    return taken;
+    // Placed as the plug-in state places the same copies.
+    return pluginstate::takeMemories(bank, memories);
 }
 
 } // namespace orx::bankfile

@@ -169,7 +169,8 @@ public:
     // The save dialog as data: a field "name" and a combo "cat" holding the current sound's.
     std::unique_ptr<juce::AlertWindow> saveDialog() const;
     void saveDialogResult(int result, juce::AlertWindow& dialog);
-    // Names the current sound and writes it as "<legal name>.orniva" into the sound folder.
+    // Names the current sound (the name as a sound keeps it, trimmed) and writes it as
+    // "<legal name>.orniva" into the sound folder.
     void applySave(const juce::String& name, const juce::String& category);
     // What a file chosen after "open", "export" or "import" (menuId 2002, 2003, 2004) does; an
     // empty file is a cancelled chooser.

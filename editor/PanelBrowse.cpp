@@ -6,6 +6,7 @@
 #include "editor/UiText.h"
 #include "factory/FactoryBank.h"
 #include "processor/PluginProcessor.h"
+#include "processor/SoundDocument.h"
 
 #include <algorithm>
 #include <vector>
@@ -99,6 +100,18 @@ juce::PopupMenu controllerMenu(const OrnivaProcessor& proc)
         menu.addItem(browseId::cancelLearn, "Cancelar o aprender");
     return menu;
 }
+
+// What typing or pasting puts into the save dialog's name field: only what a sound's name keeps
+// (sounddoc::storableText), so that the name saved is the name the user sees.
+class StorableNameFilter : public juce::TextEditor::InputFilter
+{
+public:
+    juce::String filterNewText(juce::TextEditor& field, const juce::String& newInput) override
+    {
+        const int kept = field.getTotalNumChars() - field.getHighlightedRegion().getLength();
+        return sounddoc::storableText(newInput).substring(0, juce::jmax(0, sounddoc::maxTextLength - kept));
+    }
+};
 
 std::unique_ptr<juce::AlertWindow> controllerListWindow(const juce::String& message)
 {
@@ -238,7 +251,8 @@ std::unique_ptr<juce::AlertWindow> Panel::saveDialog() const
 {
     auto dialog = std::make_unique<juce::AlertWindow>("Salvar som", "Nome e categoria do som",
                                                       juce::MessageBoxIconType::NoIcon);
-    dialog->addTextEditor("name", proc.soundName, "Nome");
+    dialog->addTextEditor("name", sounddoc::storableText(proc.soundName), "Nome");
+    dialog->getTextEditor("name")->setInputFilter(new StorableNameFilter, true);
     dialog->addComboBox("cat", saveCategories, "Categoria");
     // A category that is not an item shows as the combo's text and is saved unchanged.
     dialog->getComboBoxComponent("cat")->setText(proc.soundCategory == "INIT" ? "USER" : proc.soundCategory,
@@ -258,7 +272,7 @@ void Panel::saveDialogResult(int result, juce::AlertWindow& dialog)
 
 void Panel::applySave(const juce::String& name, const juce::String& category)
 {
-    const auto trimmed = name.trim();
+    const auto trimmed = sounddoc::storableText(name).trim();
     // Separators are among the characters taken out, and the suffix is added after, so the file
     // always lands inside the sound folder.
     const auto legal = juce::File::createLegalFileName(trimmed);
@@ -268,7 +282,7 @@ void Panel::applySave(const juce::String& name, const juce::String& category)
         return;
     }
     proc.soundName = trimmed;
-    proc.soundCategory = category.isEmpty() ? juce::String("USER") : category;
+    proc.soundCategory = category.isEmpty() ? juce::String("USER") : sounddoc::storableText(category);
 
     const auto document = proc.captureSoundState();
     const auto xml = document.createXml();

@@ -562,29 +562,26 @@ void OrnivaProcessor::loadSoundState(const juce::ValueTree& tree)
 {
     if (!tree.hasType(sounddoc::sound))
         return;
+    // Read whole before anything changes, and outside the lock, which the audio thread only tries.
+    const auto sound = sounddoc::read(tree);
 
     ++soundLoads; // odd while the sound is being applied
     soundLoading = true;
-    soundName = tree.getProperty(sounddoc::name, "Untitled").toString();
-    soundCategory = tree.getProperty(sounddoc::category, "USER").toString();
+    soundName = sound.name;
+    soundCategory = sound.category;
 
-    const auto params = tree.getChildWithName(sounddoc::params);
-    for (const auto& row : defs())
-        setValue(row.id, sounddoc::paramValue(params, row));
+    const auto& table = defs();
+    for (size_t row = 0; row < table.size(); ++row)
+        setValue(table[row].id, sound.values[row]);
 
-    // Parse outside the lock; the audio thread only ever tries it.
-    const auto newSteps = sounddoc::readSteps(tree.getChildWithName(sounddoc::seq));
-    const auto chord = tree.getChildWithName(sounddoc::chord);
-    const auto newChord = chord.isValid()
-                              ? sounddoc::parseIntervals(chord.getProperty(sounddoc::intervals).toString())
-                              : std::vector<int> {};
     {
         const juce::SpinLock::ScopedLockType lock(seqLock);
-        steps = newSteps;
-        if (!newChord.empty())
+        steps = sound.steps;
+        // A document without a chord leaves the chord as it was.
+        if (!sound.chord.empty())
         {
             chordIntervals.reserve(sounddoc::maxChordIntervals);
-            chordIntervals.assign(newChord.begin(), newChord.end());
+            chordIntervals.assign(sound.chord.begin(), sound.chord.end());
         }
     }
 

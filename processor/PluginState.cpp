@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace orx::pluginstate
@@ -67,16 +68,32 @@ juce::ValueTree readBlob(const void* data, int sizeInBytes)
 MemoryBank readMemories(const juce::ValueTree& document)
 {
     MemoryBank memories;
-    for (const auto& child : document.getChildWithName(memoriesElement))
-    {
-        const int index = memorySlotOf(child);
-        if (index < 0)
-            continue;
-        auto& m = memories[static_cast<size_t>(index)];
-        m.name = child.getProperty(sounddoc::name, juce::String()).toString();
-        m.state = child.createCopy();
-    }
+    takeMemories(document.getChildWithName(memoriesElement), memories);
     return memories;
+}
+
+int takeMemories(const juce::ValueTree& parent, MemoryBank& memories)
+{
+    // Only the last copy for each memory is re-made: a document may hold thousands.
+    std::array<juce::ValueTree, numMemories> last;
+    int placed = 0;
+    for (const auto& child : parent)
+        if (const int index = memorySlotOf(child); index >= 0)
+        {
+            last[static_cast<size_t>(index)] = child;
+            ++placed;
+        }
+    for (int index = 0; index < numMemories; ++index)
+    {
+        const auto& copy = last[static_cast<size_t>(index)];
+        if (!copy.isValid())
+            continue;
+        auto& memory = memories[static_cast<size_t>(index)];
+        memory.name = sounddoc::storableText(copy.getProperty(sounddoc::name, juce::String()).toString());
+        memory.state = sounddoc::remake(copy);
+        memory.state.setProperty(slot, index, nullptr);
+    }
+    return placed;
 }
 
 int memorySlotOf(const juce::ValueTree& copy)

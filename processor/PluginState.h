@@ -35,9 +35,18 @@ void writeBlob(const juce::ValueTree& document, juce::MemoryBlock& destData);
 // magic number or length, holds text the safe reader refuses (SafeXml.h), or holds another root.
 juce::ValueTree readBlob(const void* data, int sizeInBytes);
 
-// The memories a state document holds: every child of "MEMORIES" that memorySlotOf places (later
-// ones winning), all others empty.
+// The memories a state document holds: the children of "MEMORIES" taken as takeMemories takes
+// them; all other memories empty.
 MemoryBank readMemories(const juce::ValueTree& document);
+
+// Takes the stored copies of memory documents among the children of parent (a state's
+// "MEMORIES", a memory-bank file's root) into memories: each child that memorySlotOf places, the
+// last one for a memory winning, gives that memory its name (the copy's "name", empty when
+// missing) and its document, re-made in this plug-in's own shape (sounddoc::remake) and marked
+// with its slot. Whatever a copy carried beyond a sound (unknown attributes and elements,
+// nesting, names, size) stays behind, so that every document the memory is written into later
+// reads back. Memories no child places are left alone. Returns how many children were placed.
+int takeMemories(const juce::ValueTree& parent, MemoryBank& memories);
 
 // The memory that a stored copy of a memory's document belongs to, as the state and the
 // memory-bank file store them: its "slot" when the copy is a "SOUND" document and the slot is a

@@ -29,7 +29,34 @@ std::optional<int> leadingInteger(const juce::String& token)
         return std::nullopt;
     return static_cast<int>(juce::jlimit(-100000L, 100000L, value));
 }
+
+// The characters of the Char production of XML 1.0.
+bool isXmlChar(juce::juce_wchar c)
+{
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
+           || (c >= 0x10000 && c <= 0x10ffff);
+}
+
+bool isStorable(const juce::String& text)
+{
+    int length = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (++length > maxTextLength || !isXmlChar(*p))
+            return false;
+    return true;
+}
 } // namespace
+
+juce::String storableText(const juce::String& text)
+{
+    if (isStorable(text))
+        return text;
+    juce::String result;
+    int length = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty() && length < maxTextLength; ++p, ++length)
+        result += isXmlChar(*p) ? *p : juce::juce_wchar(' ');
+    return result;
+}
 
 juce::ValueTree make(const Contents& contents)
 {
@@ -40,11 +67,28 @@ juce::ValueTree make(const Contents& contents)
     return document;
 }
 
+Contents read(const juce::ValueTree& document)
+{
+    Contents contents;
+    contents.name = storableText(document.getProperty(name, "Untitled").toString());
+    contents.category = storableText(document.getProperty(category, "USER").toString());
+    const auto paramsTree = document.getChildWithName(params);
+    const auto& table = defs();
+    for (size_t row = 0; row < table.size() && row < contents.values.size(); ++row)
+        contents.values[row] = paramValue(paramsTree, table[row]);
+    contents.steps = readSteps(document.getChildWithName(seq));
+    if (const auto chordTree = document.getChildWithName(chord); chordTree.isValid())
+        contents.chord = parseIntervals(chordTree.getProperty(intervals).toString());
+    return contents;
+}
+
+juce::ValueTree remake(const juce::ValueTree& document) { return make(read(document)); }
+
 juce::ValueTree makeSound(const juce::String& soundName, const juce::String& soundCategory)
 {
     juce::ValueTree tree(sound);
-    tree.setProperty(name, soundName, nullptr);
-    tree.setProperty(category, soundCategory, nullptr);
+    tree.setProperty(name, storableText(soundName), nullptr);
+    tree.setProperty(category, storableText(soundCategory), nullptr);
     tree.setProperty(format, formatVersion, nullptr);
     return tree;
 }

@@ -30,6 +30,14 @@ inline constexpr int formatVersion = 1;
 inline constexpr int maxChordIntervals = 16;
 inline constexpr int maxIntervalSemis = 36;
 
+// The longest name or category a sound keeps, in characters. The LCD shows about two dozen. A
+// sound is saved in a file named after it, written first under a temporary name 13 bytes longer
+// (plus a number when that name is taken), and a file name holds at most 255 bytes: 56 characters
+// of the widest kind (four bytes of UTF-8 each) fit with all that and ".orniva". The 34 names and
+// categories of a state (the current sound and 16 memories), up to ten bytes a character as XML
+// text, then add no more than 20 KB.
+inline constexpr int maxTextLength = 56;
+
 using Steps = std::array<kyv::SeqStep, 64>;
 
 // Everything a sound document holds, as plain values.
@@ -44,10 +52,28 @@ struct Contents
     bool operator==(const Contents&) const = default;
 };
 
-// The whole "SOUND" document of the contents.
+// A name or category as every document can carry it: each character that XML 1.0 cannot hold
+// (the control characters but tab, line feed and carriage return, U+FFFE and U+FFFF) becomes a
+// space, and the text ends after maxTextLength characters. Written any other way, the document
+// that holds it would be refused when read back, and with it every sound it holds.
+juce::String storableText(const juce::String& text);
+
+// The whole "SOUND" document of the contents, its name and category made storable.
 juce::ValueTree make(const Contents& contents);
 
-// "SOUND" with name, category and format, no children yet.
+// What the reader takes from a "SOUND" document: name ("Untitled" when missing) and category
+// ("USER") made storable, every row's value (paramValue), the steps (readSteps) and the chord
+// (parseIntervals; empty when the document gives none, which leaves a chord as it was when the
+// contents are loaded or written again). Values are not yet snapped into their ranges: loading
+// does that. The document's type is not checked.
+Contents read(const juce::ValueTree& document);
+
+// A document from outside in this plug-in's own shape: make(read(document)). What it holds loads
+// exactly as the document would, and written again it stays within what a reader takes, however
+// deep, wide or large the document it came from was.
+juce::ValueTree remake(const juce::ValueTree& document);
+
+// "SOUND" with name, category (both made storable) and format, no children yet.
 juce::ValueTree makeSound(const juce::String& soundName, const juce::String& soundCategory);
 
 // "PARAMS" with values[row] (widened to double) under each row's id, in row order.

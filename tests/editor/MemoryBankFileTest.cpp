@@ -1,4 +1,5 @@
 #include "editor/MemoryBankFile.h"
+#include "processor/SoundDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,11 @@ juce::ValueTree sound(const juce::String& name, double cutoff)
     return doc;
 }
 
-orx::MemorySlot memory(const juce::String& name, double cutoff) { return { name, sound(name, cutoff) }; }
+// A memory as the plug-in keeps one: its document whole, in the plug-in's own shape.
+orx::MemorySlot memory(const juce::String& name, double cutoff)
+{
+    return { name, orx::sounddoc::remake(sound(name, cutoff)) };
+}
 
 class MemoryBankFileTest : public ::testing::Test
 {
@@ -245,7 +250,7 @@ TEST_F(MemoryBankFileTest, ImportReplacesOnlyTheNamedSlots)
             const auto& m = memories[static_cast<size_t>(slot)];
             EXPECT_EQ(m.name, name);
             EXPECT_TRUE(m.state.hasType("SOUND"));
-            EXPECT_TRUE(m.state.hasProperty("slot")); // kept as it came
+            EXPECT_EQ(static_cast<int>(m.state.getProperty("slot")), slot); // marked with its memory
             expected[static_cast<size_t>(slot)] = m;
         }
         EXPECT_TRUE(same(memories, expected));

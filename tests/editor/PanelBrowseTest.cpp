@@ -4,6 +4,7 @@
 #include "editor/MenuPresenter.h"
 #include "editor/UiText.h"
 #include "factory/FactoryBank.h"
+#include "processor/SoundDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -625,6 +626,53 @@ TEST_F(PanelBrowseTest, SaveDialogAnswerSavesOnlyOnSalvar)
     EXPECT_EQ(panel.soundFiles(), juce::Array<juce::File> { soundFolder().getChildFile("Answered.orniva") });
     EXPECT_EQ(proc.soundName, "Answered");
     EXPECT_EQ(proc.soundCategory, "USER");
+}
+
+// What is typed or pasted into the name field is what a sound keeps: a character no document can
+// carry becomes a space, and the field holds no more than the longest name.
+TEST_F(PanelBrowseTest, TheNameFieldTakesOnlyWhatASoundKeeps)
+{
+    const auto c = [](juce::juce_wchar code) { return juce::String::charToString(code); };
+    const auto longest = juce::String::repeatedString("x", orx::sounddoc::maxTextLength);
+    proc.soundName = "Typed";
+    panel.browseResult(2001, {});
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->getTextEditor("name");
+    ASSERT_NE(field, nullptr);
+
+    const struct
+    {
+        const char* what;
+        juce::String pasted;
+        juce::String shown;
+    } cases[] = {
+        { "a word processor's line break", "Warm" + c(0xb) + "Pad", "Warm Pad" },
+        { "a terminal's colour code", c(0x1b) + "[1mBold", " [1mBold" },
+        { "U+0001, U+FFFE and U+FFFF", "a" + c(0x1) + "b" + c(0xfffe) + "c" + c(0xffff), "a b c " },
+        { "tab, accents, CJK and emoji kept", "a\tb " + utf8("Órgão 音 😀"), "a\tb " + utf8("Órgão 音 😀") },
+        { "a paste longer than a name", longest + "yz", longest },
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        field->setText({});
+        field->insertTextAtCaret(k.pasted);
+        EXPECT_EQ(field->getText(), k.shown);
+    }
+
+    // A full field takes nothing more at its end, and a selection typed over makes room.
+    field->setText(longest);
+    field->moveCaretToEnd();
+    field->insertTextAtCaret("more");
+    EXPECT_EQ(field->getText(), longest);
+    field->setHighlightedRegion({ 0, 3 });
+    field->insertTextAtCaret("abcd");
+    EXPECT_EQ(field->getText(), "abc" + longest.substring(3));
+
+    // A name that came from elsewhere longer than a sound keeps is offered as the sound keeps it.
+    proc.soundName = longest + "tail";
+    panel.browseResult(2001, {});
+    EXPECT_EQ(dialog->getTextEditor("name")->getText(), longest);
 }
 
 // ---- choosers, export and import ------------------------------------------------------------------
