@@ -262,6 +262,7 @@ void Panel::buildAdvanced()
 
 void Panel::chordLearnClicked()
 {
+    bool keysLeftOut = false;
     if (proc.chordCapture.load())
     {
         // Cleared before the lock is entered: a note the audio thread appends in between still
@@ -274,8 +275,13 @@ void Panel::chordLearnClicked()
             std::sort(notes.begin(), notes.end());
             notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
             proc.chordIntervals.clear();
+            // A sound holds intervals up to three octaves above the lowest key: a wider chord
+            // would come back narrower from every saved sound, so the keys beyond are left out.
             for (const int note : notes)
-                proc.chordIntervals.push_back(note - notes.front());
+                if (note - notes.front() <= sounddoc::maxIntervalSemis)
+                    proc.chordIntervals.push_back(note - notes.front());
+                else
+                    keysLeftOut = true;
         }
     }
     else
@@ -286,6 +292,8 @@ void Panel::chordLearnClicked()
         proc.capturedNotes.reserve(OrnivaProcessor::maxCapturedNotes);
         proc.chordCapture = true;
     }
+    if (keysLeftOut)
+        showMessage(utf8("ACORDE: NOTAS ALÉM DE 3 OITAVAS FICARAM FORA"));
     refreshChips();
 }
 
