@@ -107,6 +107,13 @@ void Panel::updateLcd()
         }
     }
 
+    // A state the host restored that could not be read is said once, when the panel first sees it.
+    if (proc.stateUnreadable)
+    {
+        proc.stateUnreadable = false;
+        showMessage(utf8("ESTADO SALVO NÃO PÔDE SER LIDO"));
+    }
+
     // A failure message stands below the learned message and the learn prompt, and its time runs
     // only while it is on the line: it waits under them instead of running out unseen.
     const int target = proc.learnTarget.load();

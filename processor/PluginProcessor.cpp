@@ -694,15 +694,31 @@ void OrnivaProcessor::getStateInformation(juce::MemoryBlock& destData)
 void OrnivaProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     const auto document = pluginstate::readBlob(data, sizeInBytes);
-    if (!document.isValid())
-        return;
     const juce::MessageManagerLock lock;
+    if (!document.isValid())
+    {
+        keepUnreadableState(data, sizeInBytes);
+        return;
+    }
     const HostLoadGate::HostLoad hostLoad(hostGate);
     memories = pluginstate::readMemories(document);
     loadSoundState(document.getChildWithName(sounddoc::sound));
     currentMemory = pluginstate::readIndex(document, pluginstate::memory, numMemories - 1);
     currentFactory = pluginstate::readIndex(document, pluginstate::factory,
                                             static_cast<int>(factoryBank().size()) - 1);
+    stateUnreadable = false;
+}
+
+void OrnivaProcessor::keepUnreadableState(const void* data, int sizeInBytes)
+{
+    // It may be the only copy of the user's sounds (damaged, or written by a later version): the
+    // host is given it back as it came, so that its project keeps it, for as long as nothing here
+    // changes. The cache hands it out until the sound or a memory differs from what it is now.
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    stateCache.keep({ currentSound(), currentMemory, currentFactory, memories },
+                    juce::MemoryBlock(data, static_cast<size_t>(sizeInBytes)));
+    stateUnreadable = true;
 }
 
 // ---- the timer -----------------------------------------------------------------------------------

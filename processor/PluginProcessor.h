@@ -84,6 +84,8 @@ public:
     const juce::String getProgramName(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
     void getStateInformation(juce::MemoryBlock& destData) override;
+    // A state that cannot be read changes nothing here and is given back unchanged by
+    // getStateInformation until the sound or a memory changes.
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     // A host's wrapper listens through the gate (HostLoadGate.h).
@@ -141,6 +143,9 @@ public:
     MemoryBank memories;
     int currentMemory = -1;
     bool saveArmed = false;
+    // Set when a host restored a state that could not be read (and which is given back to it as it
+    // came, see setStateInformation); the editor takes it to say so on the LCD.
+    bool stateUnreadable = false;
 
     // steps, chordIntervals and capturedNotes: only with seqLock entered.
     std::array<kyv::SeqStep, numSteps> steps {};
@@ -187,6 +192,7 @@ public:
 
 private:
     void fillStartupMemories();
+    void keepUnreadableState(const void* data, int sizeInBytes);
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
     float rawValue(int row) const; // the row's raw value; 0 when it has no cell, its default when not finite
     sounddoc::Contents currentSound() const;

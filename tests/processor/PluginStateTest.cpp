@@ -378,7 +378,7 @@ TEST(PluginState, BadInputLeavesAWorkingProcessor)
         switch (c.expect)
         {
             case Expect::Unchanged:
-                EXPECT_EQ(stateOf(p), before) << c.what;
+                EXPECT_EQ(builtFromScratch(p), before) << c.what;
                 break;
             case Expect::MemoriesEmptied:
                 for (const auto& m : p.memories)
