@@ -288,6 +288,14 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     publishMeters(peak, blockBeat);
 }
 
+void OrnivaProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A host that bypasses the plug-in still shows its parameters: it hears the values a load it
+    // asked for left them at here as well.
+    hostGate.announceHeld();
+    juce::AudioProcessor::processBlockBypassed(buffer, midi);
+}
+
 void OrnivaProcessor::takeMidiIntake(const juce::MidiBuffer& midi)
 {
     blockEvents.clear();

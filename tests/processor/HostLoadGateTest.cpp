@@ -73,10 +73,14 @@ protected:
     HostLoadGateTest() { p.addListener(&host); }
     ~HostLoadGateTest() override { p.removeListener(&host); }
 
-    void block()
+    // A block the host plays, or one it hands over while it has the plug-in bypassed.
+    void block(bool bypassed = false)
     {
         juce::MidiBuffer midi;
-        h.proc->processBlock(h.buffer, midi);
+        if (bypassed)
+            h.proc->processBlockBypassed(h.buffer, midi);
+        else
+            h.proc->processBlock(h.buffer, midi);
     }
 
     Harness h;
@@ -105,25 +109,33 @@ TEST_F(HostLoadGateTest, TheHostHearsAUsersChangesAtOnce)
 
 TEST_F(HostLoadGateTest, AProgramChangeIsHeardOnTheNextBlockWithTheValuesItLoaded)
 {
-    p.setCurrentProgram(gloryPad);
-    EXPECT_TRUE(host.taken().empty()) << "nothing is announced while the host loads";
-
-    block();
-    auto heard = host.taken();
-    ASSERT_FALSE(heard.empty());
-    std::map<int, float> last;
-    for (const auto& [index, value] : heard)
+    for (const bool bypassed : { false, true })
     {
-        EXPECT_EQ(last.count(index), 0u) << "parameter " << index << " heard twice";
-        last[index] = value;
-    }
-    for (const auto& [index, value] : last)
-        EXPECT_EQ(value, normalised(p, index)) << orx::defs()[static_cast<size_t>(index)].id;
-    EXPECT_EQ(last.count(row("cutoff")), 1u);
-    EXPECT_EQ(h.raw("cutoff"), 3294.5f);
+        SCOPED_TRACE(bypassed ? "bypassed" : "playing");
+        p.setCurrentProgram(bypassed ? 3 : 0);
+        block();
+        host.taken();
 
-    block();
-    EXPECT_TRUE(host.taken().empty()) << "announced once";
+        p.setCurrentProgram(gloryPad);
+        EXPECT_TRUE(host.taken().empty()) << "nothing is announced while the host loads";
+
+        block(bypassed);
+        auto heard = host.taken();
+        ASSERT_FALSE(heard.empty());
+        std::map<int, float> last;
+        for (const auto& [index, value] : heard)
+        {
+            EXPECT_EQ(last.count(index), 0u) << "parameter " << index << " heard twice";
+            last[index] = value;
+        }
+        for (const auto& [index, value] : last)
+            EXPECT_EQ(value, normalised(p, index)) << orx::defs()[static_cast<size_t>(index)].id;
+        EXPECT_EQ(last.count(row("cutoff")), 1u);
+        EXPECT_EQ(h.raw("cutoff"), 3294.5f);
+
+        block(bypassed);
+        EXPECT_TRUE(host.taken().empty()) << "announced once";
+    }
 }
 
 // A host reopening a session sets the program it remembers first, then restores the state it
