@@ -61,8 +61,20 @@ TEST(HostThreads, AHostRestoringStatesBesideTheTimerTheEditorAndTheAudio)
                     break;
                 }
                 case 1: proc.setCurrentProgram((i * 37) % programs); break;
-                case 2: proc.getStateInformation(state); break;
-                default: EXPECT_GE(proc.getCurrentProgram(), -1); break;
+                case 2:
+                    // Whatever ran beside it, the state given is one whole document.
+                    proc.getStateInformation(state);
+                    EXPECT_TRUE(orx::pluginstate::readBlob(state.getData(), static_cast<int>(state.getSize()))
+                                    .getChildWithName("SOUND")
+                                    .isValid());
+                    break;
+                default:
+                {
+                    // A factory sound or none: never a value taken while another thread wrote it.
+                    const int program = proc.getCurrentProgram();
+                    EXPECT_TRUE(program >= -1 && program < programs) << program;
+                    break;
+                }
             }
     });
 
