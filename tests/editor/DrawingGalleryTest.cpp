@@ -237,6 +237,9 @@ TEST_F(DrawingGallery, WheelsAndLcd)
         { "message in amber, no badge", "Saved to M3", "Glass Piano", "", true },
         { "long name, SEQ", "User sound · /home/someone/Sounds", "A Very Long Sound Name That Runs On And On", "SEQ", false },
         { "learn prompt, ARP", "PRÓXIMO: move a controller for M1", "Pad Learn", "ARP", true },
+        { "the longest messages, the longest name", "ACORDE: NOTAS ALÉM DE 3 OITAVAS FICARAM FORA",
+          "Warm Analog Pad with a Slow Filter Sweep and Chorus Live", "POLY", true },
+        { "a state not read, an accented name", "ESTADO SALVO NÃO PÔDE SER LIDO", "Órgão de Tubos — Catedral São João (ação mecânica)", "POLY", true },
         { "empty", "", "", "", false },
     };
     std::vector<std::unique_ptr<orx::Lcd>> lcdList;
