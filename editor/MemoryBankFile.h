@@ -31,10 +31,10 @@ bool write(const MemoryBank& memories, const juce::File& file);
 // Reads a bank file into the memories: each "SOUND" child with a "slot" of 0..15 replaces that
 // memory as the plug-in state places and takes the same copies (pluginstate::takeMemories: the
 // name from its "name", the document re-made in this plug-in's own shape), a later child for the
-// same slot winning; other children and
-// other memories are left alone. A file that cannot be read, that the safe document reader
-// refuses (SafeXml.h: too large, not UTF-8, a document type, beyond its limits) or whose root is
-// not "MEMORIES" changes nothing and gives nothing; otherwise the number of children taken.
+// same slot winning; other children and other memories are left alone. A file that cannot be
+// read, that the safe document reader refuses (SafeXml.h: too large, not UTF-8, a document type,
+// beyond its limits) or whose root is not "MEMORIES" changes nothing and gives nothing;
+// otherwise the number of children taken.
 std::optional<int> read(const juce::File& file, MemoryBank& memories);
 
 } // namespace orx::bankfile
