@@ -25,7 +25,8 @@ constexpr int destroyedInstances = 6;
 constexpr int parameterTimerDueMs = 150;
 constexpr int maxMessageRounds = 100000; // a bound, far beyond what the host's calls need
 
-// States a host saved earlier: a few factory sounds, each with memories stored from it.
+// States a host saved earlier: a few factory sounds, each with memories stored from it, and one
+// the plug-in cannot read (kept and given back as it came, and said on the LCD).
 std::vector<juce::MemoryBlock> savedStates(orx::OrnivaProcessor& proc)
 {
     std::vector<juce::MemoryBlock> states;
@@ -37,6 +38,8 @@ std::vector<juce::MemoryBlock> savedStates(orx::OrnivaProcessor& proc)
         states.emplace_back();
         proc.getStateInformation(states.back());
     }
+    // Cut in half, its length field still the whole's: the XML ends in the middle.
+    states.emplace_back(states.front().getData(), states.front().getSize() / 2);
     return states;
 }
 
@@ -62,11 +65,13 @@ TEST(HostThreads, AHostRestoringStatesBesideTheTimerTheEditorAndTheAudio)
                 }
                 case 1: proc.setCurrentProgram((i * 37) % programs); break;
                 case 2:
-                    // Whatever ran beside it, the state given is one whole document.
+                    // Whatever ran beside it, the state given is one whole document, or the one
+                    // that could not be read, given back as it came.
                     proc.getStateInformation(state);
-                    EXPECT_TRUE(orx::pluginstate::readBlob(state.getData(), static_cast<int>(state.getSize()))
-                                    .getChildWithName("SOUND")
-                                    .isValid());
+                    EXPECT_TRUE(state == states.back()
+                                || orx::pluginstate::readBlob(state.getData(), static_cast<int>(state.getSize()))
+                                       .getChildWithName("SOUND")
+                                       .isValid());
                     break;
                 default:
                 {
@@ -103,7 +108,7 @@ TEST(HostThreads, AHostRestoringStatesBesideTheTimerTheEditorAndTheAudio)
     juce::MemoryBlock last;
     proc.getStateInformation(last);
     const auto document = orx::pluginstate::readBlob(last.getData(), static_cast<int>(last.getSize()));
-    EXPECT_TRUE(document.getChildWithName("SOUND").isValid());
+    EXPECT_TRUE(last == states.back() || document.getChildWithName("SOUND").isValid());
 }
 
 // A host destroying the plug-in on its own thread (an LV2 host frees its instances where it likes)
