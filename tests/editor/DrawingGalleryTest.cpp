@@ -14,6 +14,7 @@
 #include "editor/UiText.h"
 #include "editor/Wheel.h"
 #include "editor/PaintProbe.h"
+#include "support/ScreenGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ public:
             g.drawImageAt(tiles[static_cast<std::size_t>(i)].image, x, y + captionHeight);
         }
         const auto file = EditorHarness::snapshotFolder().getChildFile("gallery-" + name + ".png");
-        writePng(sheet, file);
+        testing_support::writePng(sheet, file);
         return file;
     }
 

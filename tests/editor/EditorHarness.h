@@ -4,6 +4,7 @@
 #include "editor/Panel.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/ScreenGrab.h"
 #include "support/VirtualDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -155,11 +156,8 @@ public:
     // Writes a PNG of a component into the build folder's snapshot folder; returns the file.
     static juce::File snapshot(juce::Component& c, const juce::String& name, float scale = 1.f)
     {
-        const auto image = c.createComponentSnapshot(c.getLocalBounds(), true, scale);
         const auto file = snapshotFolder().getChildFile(name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(image, out);
+        testing_support::writePng(c.createComponentSnapshot(c.getLocalBounds(), true, scale), file);
         return file;
     }
 

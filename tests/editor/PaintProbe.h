@@ -88,11 +88,4 @@ inline juce::Rectangle<int> boundsOfNear(const juce::Image& image, juce::Rectang
     return found;
 }
 
-inline void writePng(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-}
-
 } // namespace paint_probe

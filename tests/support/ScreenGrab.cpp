@@ -48,10 +48,13 @@ bool samePixels(const juce::Image& a, const juce::Image& b)
 
 bool writePng(const juce::Image& image, const juce::File& file)
 {
+    // Made whole in memory and put in place in one step: copies of a test program running side
+    // by side write the same snapshots, and one must never see another's half-written file.
+    juce::MemoryOutputStream png;
+    if (!juce::PNGImageFormat().writeImageToStream(image, png))
+        return false;
     file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+    return file.replaceWithData(png.getData(), png.getDataSize());
 }
 
 } // namespace testing_support

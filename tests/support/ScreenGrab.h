@@ -13,7 +13,7 @@ juce::Image grabScreen(juce::Rectangle<int> area);
 // True when two images have the same size and every pixel the same.
 bool samePixels(const juce::Image& a, const juce::Image& b);
 
-// Writes an image as a PNG; false when the file cannot be written.
+// Writes an image as a PNG, replacing the file in one step; false when it cannot be written.
 bool writePng(const juce::Image& image, const juce::File& file);
 
 } // namespace testing_support
