@@ -13,26 +13,8 @@ bundle="${1:-$root/build/OrnivaX_artefacts/RelWithDebInfo/VST3/ORNIVA X.vst3}"
 [ -d "$bundle" ] || { echo "no bundle at $bundle (build first)"; exit 1; }
 "$here/setup.sh"
 
-work="$(mktemp -d)"
-server="ornivax-check-$$"
-cleanup() { [ -n "${jack:-}" ] && kill "$jack" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME="$work/home" JACK_DEFAULT_SERVER="$server"
-mkdir -p "$HOME/.vst3" "$HOME/.config/ardour7"
-
-# A long client time-out: the machine may be loaded, and a plug-in's first block builds its tables.
-jackd -n "$server" -t 20000 -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-jack=$!
-sleep 2
-
-# The host finds the plug-in in its scanner's cache; the bundle must be older than the cache entry.
-cp -r "$bundle" "$HOME/.vst3/"
-find "$HOME/.vst3" -exec touch -d "10 minutes ago" {} +
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$HOME/.vst3/$(basename "$bundle")"
-cat >"$HOME/.config/ardour7/config" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour><Config><Option name="plugin-path-vst3" value="$HOME/.vst3"/></Config></Ardour>
-XML
+source "$here/ardour-host.sh"
+install_vst3 "$bundle"
 
 # The plug-in's cutoff inside the chunk of a saved session (the host keeps the plug-in state as
 # base64; the state is the toolkit's binary wrapper around our XML).

@@ -71,17 +71,7 @@ lv2="${2:-$artefacts/LV2/ORNIVA X.lv2}"
 [ -d "$vst3" ] || { echo "no bundle at $vst3 (build first)"; exit 1; }
 "$here/setup.sh"
 
-work="$(mktemp -d)"
-server="ornivax-check-$$"
-cleanup() { [ -n "${jack:-}" ] && kill "$jack" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME="$work/home" JACK_DEFAULT_SERVER="$server"
-mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$HOME/.config/ardour7"
-
-# A long client time-out: the machine may be loaded, and a plug-in's first block builds its tables.
-jackd -n "$server" -t 20000 -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-jack=$!
-sleep 2
+source "$here/ardour-host.sh"
 
 # Reads and damages the state in a saved Ardour session or jalv state folder. Ardour keeps the
 # plug-in's VST3 state as base64 in <chunk>, inside a container of its own ("VST3", version, class
@@ -180,14 +170,7 @@ state() { python3 "$work/state.py" "$@"; }
 
 # ---- Ardour, VST3 ---------------------------------------------------------------------------------
 
-# The host finds the plug-in in its scanner's cache; the bundle must be older than the cache entry.
-cp -r "$vst3" "$HOME/.vst3/"
-find "$HOME/.vst3" -exec touch -d "10 minutes ago" {} +
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f -q "$HOME/.vst3/$(basename "$vst3")"
-cat >"$HOME/.config/ardour7/config" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour><Config><Option name="plugin-path-vst3" value="$HOME/.vst3"/></Config></Ardour>
-XML
+install_vst3 "$vst3"
 
 run() { timeout 300 ardour7-lua "$@" 2>&1 | grep -E "^(created|tweaked|reopened):|Error" || true; }
 reopen() { run "$here/unreadable-state-check.lua" "$session" "$@"; }
