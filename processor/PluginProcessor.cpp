@@ -564,6 +564,11 @@ sounddoc::Contents OrnivaProcessor::currentSound() const
     return sound;
 }
 
+StateContents OrnivaProcessor::currentState() const
+{
+    return { currentSound(), currentMemory, currentFactory, memories };
+}
+
 juce::ValueTree OrnivaProcessor::captureSoundState() const { return sounddoc::make(currentSound()); }
 
 void OrnivaProcessor::loadSoundState(const juce::ValueTree& tree)
@@ -686,7 +691,7 @@ bool OrnivaProcessor::loadSoundFile(const juce::File& file)
 void OrnivaProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     const juce::MessageManagerLock lock;
-    const StateContents contents { currentSound(), currentMemory, currentFactory, memories };
+    const auto contents = currentState();
     if (stateCache.fetch(contents, destData))
         return;
     if (!sharedStateCache().fetch(contents, destData))
@@ -724,8 +729,7 @@ void OrnivaProcessor::keepUnreadableState(const void* data, int sizeInBytes)
     // changes. The cache hands it out until the sound or a memory differs from what it is now.
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    stateCache.keep({ currentSound(), currentMemory, currentFactory, memories },
-                    juce::MemoryBlock(data, static_cast<size_t>(sizeInBytes)));
+    stateCache.keep(currentState(), juce::MemoryBlock(data, static_cast<size_t>(sizeInBytes)));
     stateUnreadable = true;
 }
 

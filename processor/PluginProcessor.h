@@ -198,6 +198,7 @@ private:
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
     float rawValue(int row) const; // the row's raw value; 0 when it has no cell, its default when not finite
     sounddoc::Contents currentSound() const;
+    StateContents currentState() const; // what the plug-in state is made from
     void takeMidiIntake(const juce::MidiBuffer& midi);
     void readTempo(int numSamples, double& tempo, double& blockBeat);
     void applyPerformerSettings();

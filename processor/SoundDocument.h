@@ -48,8 +48,6 @@ struct Contents
     std::array<float, numParams> values {}; // by row
     Steps steps {};
     std::vector<int> chord;
-
-    bool operator==(const Contents&) const = default;
 };
 
 // A name or category as every document can carry it: each character that XML 1.0 cannot hold

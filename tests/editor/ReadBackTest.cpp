@@ -26,6 +26,7 @@ namespace
 using editor_testing::EditorHarness;
 using processor_testing::builtFromScratch;
 using processor_testing::stateOf;
+using processor_testing::wrappedState;
 namespace safexml = orx::safexml;
 
 constexpr int importId = 2004; // "Importar memorias..." of the BROWSE menu
@@ -33,17 +34,6 @@ constexpr int importId = 2004; // "Importar memorias..." of the BROWSE menu
 void restore(orx::OrnivaProcessor& proc, const juce::MemoryBlock& state)
 {
     proc.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-}
-
-// Any text in the toolkit's state wrapper, as a host hands a state back.
-juce::MemoryBlock wrapped(const std::string& text)
-{
-    juce::MemoryOutputStream blob;
-    blob.writeInt(static_cast<int>(orx::pluginstate::blobMagic));
-    blob.writeInt(static_cast<int>(text.size()) + 1);
-    blob.write(text.data(), text.size());
-    blob.writeByte(0);
-    return blob.getMemoryBlock();
 }
 
 std::string repeated(const std::string& piece, size_t times)
@@ -221,7 +211,7 @@ void restoredFromElsewhere(EditorHarness& h)
 {
     const auto text = stateAtTheSizeAndDepthLimits();
     ASSERT_LE(text.size(), safexml::maxDocumentBytes);
-    restore(*h.proc, wrapped(text));
+    restore(*h.proc, wrappedState(text));
     ASSERT_FALSE(h.proc->stateUnreadable);
     ASSERT_EQ(h.proc->memories[0].name, "Taken");
 }
@@ -410,7 +400,7 @@ TEST(ReadBack, AStateThatCannotBeReadIsGivenBackUntilTheSoundChanges)
     const auto withRefusedName = [&] {
         auto text = savedText;
         text.insert(text.find("name=\"") + 6, "&#1;");
-        return wrapped(text);
+        return wrappedState(text);
     }();
 
     struct Case
@@ -421,9 +411,9 @@ TEST(ReadBack, AStateThatCannotBeReadIsGivenBackUntilTheSoundChanges)
     const Case cases[] = {
         { "a name as an earlier version wrote it", withRefusedName },
         { "a state larger than the reader takes",
-          wrapped(savedText.substr(0, savedText.rfind("</ORNIVAX>")) + "<!--" + std::string(safexml::maxDocumentBytes, 'x')
-                  + "--></ORNIVAX>") },
-        { "text that is not XML", wrapped("<ORNIVAX><MEMORIES>") },
+          wrappedState(savedText.substr(0, savedText.rfind("</ORNIVAX>")) + "<!--"
+                       + std::string(safexml::maxDocumentBytes, 'x') + "--></ORNIVAX>") },
+        { "text that is not XML", wrappedState("<ORNIVAX><MEMORIES>") },
         { "a damaged wrapper", juce::MemoryBlock(saved.getData(), 6) },
     };
     for (const auto& c : cases)

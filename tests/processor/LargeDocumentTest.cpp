@@ -168,12 +168,8 @@ protected:
             break;
         case Reader::state:
         {
-            juce::MemoryOutputStream blob;
-            blob.writeInt(static_cast<int>(orx::pluginstate::blobMagic));
-            blob.writeInt(static_cast<int>(text.size()));
-            blob.write(text.data(), text.size());
-            blob.writeByte(0);
-            h.proc->setStateInformation(blob.getData(), static_cast<int>(blob.getDataSize()));
+            const auto blob = wrappedState(text);
+            h.proc->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
             break;
         }
         case Reader::memoryBank:

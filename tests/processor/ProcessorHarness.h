@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace processor_testing
@@ -127,6 +128,18 @@ inline juce::MemoryBlock builtFromScratch(orx::OrnivaProcessor& proc)
                                                                proc.captureSoundState(), proc.memories),
                                 state);
     return state;
+}
+
+// Any text in the toolkit's state wrapper, as a host hands a state back: "VC2!", the length of the
+// text with its zero byte, the text, a zero byte.
+inline juce::MemoryBlock wrappedState(const std::string& text)
+{
+    juce::MemoryOutputStream blob;
+    blob.writeInt(static_cast<int>(orx::pluginstate::blobMagic));
+    blob.writeInt(static_cast<int>(text.size()) + 1);
+    blob.write(text.data(), text.size());
+    blob.writeByte(0);
+    return blob.getMemoryBlock();
 }
 
 // Plain values of every parameter, in row order, from a captured "SOUND" document.
