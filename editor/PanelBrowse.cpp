@@ -279,8 +279,9 @@ void Panel::saveDialogResult(int result, juce::AlertWindow& dialog)
 void Panel::applySave(const juce::String& name, const juce::String& category)
 {
     const auto trimmed = sounddoc::storableText(name).trim();
-    // Separators are among the characters taken out, and the suffix is added after, so the file
-    // always lands inside the sound folder.
+    // Separators are among the characters taken out, the suffix is added after, and the name goes
+    // in as a name within the folder ("./"), where a leading "~" would name a home folder, so the
+    // file always lands inside the sound folder.
     const auto legal = juce::File::createLegalFileName(trimmed);
     if (legal.isEmpty())
     {
@@ -294,7 +295,7 @@ void Panel::applySave(const juce::String& name, const juce::String& category)
     const auto xml = document.createXml();
     if (xml == nullptr)
         return;
-    if (!xml->writeTo(OrnivaProcessor::userFolder().getChildFile(legal + soundExtension)))
+    if (!xml->writeTo(OrnivaProcessor::userFolder().getChildFile("./" + legal + soundExtension)))
         showMessage("ERRO AO SALVAR O SOM");
 }
 
