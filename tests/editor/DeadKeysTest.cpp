@@ -109,8 +109,9 @@ TEST_F(DeadKeysTest, AccentsTypedWithDeadKeysLandOnTheirLetters)
         { "br", "dead_acute A g u a", "Água" },
         { "br", "dead_grave A q u e l a", "Àquela" },
         { "br", "L i n g dead_diaeresis u i ccedilla a", "Lingüiça" },
-        { "br", "dead_tilde space", "~" },                      // an accent then a space: the accent
-        { "br", "dead_tilde s dead_acute a", "~sá" },           // a consonant: both, and the next composes
+        { "br", "dead_tilde space", "~" },                             // a space: the accent alone
+        { "br", "dead_tilde dead_tilde n", "~n" },                     // the accent twice: the same
+        { "br", "dead_tilde s dead_acute a", "~sá" },                  // a consonant: both
         { "br", "ISO_Level3_Shift+dead_tilde a dead_tilde a", "~aã" }, // AltGr: the spacing tilde
         { "pt", "P dead_tilde a o space d e space L dead_acute o", "Pão de Ló" },
         { "pt", "A ccedilla dead_tilde a o", "Ação" },
@@ -118,7 +119,7 @@ TEST_F(DeadKeysTest, AccentsTypedWithDeadKeysLandOnTheirLetters)
         { "pt", "dead_acute A g u a", "Água" },
         { "pt", "dead_grave A q u e l a", "Àquela" },
         { "pt", "dead_tilde space dead_acute t", "~'t" },
-        { "us", "asciitilde a", "~a" },                         // a spacing tilde has its own key
+        { "us", "asciitilde a", "~a" }, // a spacing tilde with its own key
         { "us", "apostrophe s space asciicircum e", "'s ^e" },
         { "us -variant intl", "dead_tilde a", "ã" },
         { "us -variant intl", "dead_acute c dead_acute space dead_diaeresis u", "ç'ü" },
@@ -136,6 +137,7 @@ TEST_F(DeadKeysTest, AccentsTypedWithDeadKeysLandOnTheirLetters)
         h.panel().saveDialogResult(1, *dialog);
         EXPECT_EQ(h.proc->soundName, utf8(c.text));
     }
+    EditorHarness::snapshot(*dialog, "DeadKeysNameField");
 }
 
 } // namespace
