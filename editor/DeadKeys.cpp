@@ -3,6 +3,7 @@
 #include "editor/UiText.h"
 
 #include <array>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -10,7 +11,6 @@
  #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
  #include <juce_gui_basics/juce_gui_basics.h>
  #include <X11/Xlibint.h> // XESetWireToEvent
- #include <deque>
 #endif
 
 namespace orx
@@ -30,9 +30,9 @@ constexpr unsigned long cedilla = 0xfe5b;
 
 // Each accent: its dead key, what it gives alone (after a space, or before a letter it does not
 // combine with: the desktop's compose table gives the apostrophe and the double quote for the
-// acute and the diaeresis, the only way to type them on US-international), and the letters it
-// combines with, each above the letter it makes. The acute makes "ç" from "c", as the Brazilian
-// desktop does.
+// acute and the diaeresis, the only way to type them on US-international), the letters it
+// combines with, and at the same places the letters they make. The acute makes "ç" from "c", as
+// the Brazilian desktop does.
 struct Accent
 {
     unsigned long key;
@@ -58,15 +58,17 @@ int accentOf(unsigned long keysym)
     return -1;
 }
 
-juce::String accented(int row, juce::juce_wchar letter)
+juce::String alone(int row) { return utf8(accents[static_cast<size_t>(row)].alone); }
+
+// What an accent waiting for its letter gives with the character typed after it.
+juce::String accented(int row, juce::juce_wchar typed)
 {
+    if (typed == ' ')
+        return alone(row);
     const auto& accent = accents[static_cast<size_t>(row)];
-    const int at = juce::String(accent.letters).indexOfChar(letter);
-    if (letter == ' ')
-        return utf8(accent.alone);
-    if (at < 0)
-        return utf8(accent.alone) + juce::String::charToString(letter);
-    return juce::String::charToString(utf8(accent.accented)[at]);
+    const int at = juce::String(accent.letters).indexOfChar(typed);
+    return at >= 0 ? juce::String::charToString(utf8(accent.accented)[at])
+                   : alone(row) + juce::String::charToString(typed);
 }
 
 // The character a keysym stands for: Latin-1 keysyms are their code, the others that name a
@@ -78,6 +80,16 @@ juce::juce_wchar characterOf(unsigned long keysym)
     if (keysym >= 0x01000100 && keysym <= 0x0110ffff)
         return static_cast<juce::juce_wchar>(keysym - 0x01000000);
     return 0;
+}
+
+// True when the character is what the key types (a key whose keysym names no character is taken
+// at its word); the case may differ, as Caps Lock makes it.
+bool isTextOf(unsigned long keysym, juce::juce_wchar character)
+{
+    const auto typed = characterOf(keysym);
+    return keysym != 0
+           && (typed == 0
+               || juce::CharacterFunctions::toLowerCase(typed) == juce::CharacterFunctions::toLowerCase(character));
 }
 
 #if JUCE_LINUX || JUCE_BSD
@@ -209,25 +221,20 @@ DeadKeyComposer::DeadKeyComposer() { watchKeys(); }
 
 juce::String DeadKeyComposer::take(const juce::String& newText)
 {
-    const auto key = newText.length() == 1 ? keyBeingTyped() : 0;
-    const int accent = accentOf(key);
-    const auto keyCharacter = characterOf(key);
-    // A key's text only: what was pasted or set goes in as it is, and drops a waiting accent.
-    const bool typed = accent >= 0 || (key != 0 && (keyCharacter == 0
-                                                    || juce::CharacterFunctions::toLowerCase(keyCharacter)
-                                                           == juce::CharacterFunctions::toLowerCase(newText[0])));
     const int before = std::exchange(waiting, -1);
-    if (!typed)
-        return newText;
-    if (accent >= 0)
+    const auto key = newText.length() == 1 ? keyBeingTyped() : 0;
+    if (const int accent = accentOf(key); accent >= 0)
     {
         // The same dead key twice gives its accent, as a space after it would.
         if (before == accent)
-            return utf8(accents[static_cast<size_t>(accent)].alone);
+            return alone(accent);
         waiting = accent;
-        return before >= 0 ? utf8(accents[static_cast<size_t>(before)].alone) : juce::String();
+        return before >= 0 ? alone(before) : juce::String();
     }
-    return before >= 0 ? accented(before, newText[0]) : newText;
+    // What was pasted or set rather than typed goes in as it is, and drops a waiting accent.
+    if (before < 0 || !isTextOf(key, newText[0]))
+        return newText;
+    return accented(before, newText[0]);
 }
 
 } // namespace orx
