@@ -1,5 +1,6 @@
 #include "editor/Panel.h"
 
+#include "editor/DeadKeys.h"
 #include "editor/DialogPresenter.h"
 #include "editor/MemoryBankFile.h"
 #include "editor/MenuPresenter.h"
@@ -101,16 +102,21 @@ juce::PopupMenu controllerMenu(const OrnivaProcessor& proc)
     return menu;
 }
 
-// What typing or pasting puts into the save dialog's name field: only what a sound's name keeps
-// (sounddoc::storableText), so that the name saved is the name the user sees.
+// What typing or pasting puts into the save dialog's name field: accents typed with dead keys on
+// their letters, and only what a sound's name keeps (sounddoc::storableText), so that the name
+// saved is the name the user sees.
 class StorableNameFilter : public juce::TextEditor::InputFilter
 {
 public:
     juce::String filterNewText(juce::TextEditor& field, const juce::String& newInput) override
     {
         const int kept = field.getTotalNumChars() - field.getHighlightedRegion().getLength();
-        return sounddoc::storableText(newInput).substring(0, juce::jmax(0, sounddoc::maxTextLength - kept));
+        return sounddoc::storableText(deadKeys.take(newInput))
+            .substring(0, juce::jmax(0, sounddoc::maxTextLength - kept));
     }
+
+private:
+    DeadKeyComposer deadKeys;
 };
 
 std::unique_ptr<juce::AlertWindow> controllerListWindow(const juce::String& message)
@@ -273,8 +279,9 @@ void Panel::saveDialogResult(int result, juce::AlertWindow& dialog)
 void Panel::applySave(const juce::String& name, const juce::String& category)
 {
     const auto trimmed = sounddoc::storableText(name).trim();
-    // Separators are among the characters taken out, and the suffix is added after, so the file
-    // always lands inside the sound folder.
+    // Separators are among the characters taken out, the suffix is added after, and the name goes
+    // in as a name within the folder ("./"), where a leading "~" would name a home folder, so the
+    // file always lands inside the sound folder.
     const auto legal = juce::File::createLegalFileName(trimmed);
     if (legal.isEmpty())
     {
@@ -288,7 +295,7 @@ void Panel::applySave(const juce::String& name, const juce::String& category)
     const auto xml = document.createXml();
     if (xml == nullptr)
         return;
-    if (!xml->writeTo(OrnivaProcessor::userFolder().getChildFile(legal + soundExtension)))
+    if (!xml->writeTo(OrnivaProcessor::userFolder().getChildFile("./" + legal + soundExtension)))
         showMessage("ERRO AO SALVAR O SOM");
 }
 

@@ -570,6 +570,8 @@ TEST_F(PanelBrowseTest, SaveWritesTheSoundUnderItsLegalName)
         { "Odd", "MOTION", "Odd.orniva", "Odd", "MOTION" },
         { "v1.2", "LEAD", "v1.2.orniva", "v1.2", "LEAD" },
         { "..", "LEAD", "...orniva", "..", "LEAD" },
+        { "~", "PAD", "~.orniva", "~", "PAD" },
+        { "~Pad", "PAD", "~Pad.orniva", "~Pad", "PAD" },
         { "   ", "PAD", nullptr, "Before", "KEYS" },
         { "???", "PAD", nullptr, "Before", "KEYS" },
     };
@@ -590,7 +592,8 @@ TEST_F(PanelBrowseTest, SaveWritesTheSoundUnderItsLegalName)
             continue;
         }
         ASSERT_EQ(files.size(), 1);
-        EXPECT_EQ(files[0], soundFolder().getChildFile(c.file));
+        EXPECT_EQ(files[0].getParentDirectory(), soundFolder());
+        EXPECT_EQ(files[0].getFileName(), juce::String(c.file));
         const auto xml = juce::parseXML(files[0]);
         ASSERT_NE(xml, nullptr);
         EXPECT_EQ(xml->getTagName(), "SOUND");

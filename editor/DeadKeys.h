@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace orx
+{
+
+// Dead keys for a text field, on Linux. The toolkit reads keys there without an input method, so
+// a key that the keyboard layout makes a dead key (the accents of the Brazilian, Portuguese,
+// US-international and other Latin layouts) arrives as its spacing accent, and the letter after
+// it arrives alone. A field's input filter passes what it is given through take(), which puts
+// them together again as the desktop's programs do: the accent then a letter gives the accented
+// letter, the accent then a space the accent alone, the accent then a letter it does not combine
+// with both.
+//
+// What decides is the key the toolkit is handling, as the layout reads it with that key event's
+// modifiers: only a key the current layout makes a dead key waits for a letter. A spacing accent
+// (the US "~", or AltGr on the Brazilian tilde key) and pasted text go in as they are.
+class DeadKeyComposer
+{
+public:
+    // Starts watching the toolkit's key events: make it before its field can be typed into.
+    DeadKeyComposer();
+
+    // What the field takes instead of newText: nothing while a dead key waits for its letter.
+    juce::String take(const juce::String& newText);
+
+private:
+    int waiting = -1; // the dead key waiting for its letter, as a row of the accent table
+};
+
+} // namespace orx
