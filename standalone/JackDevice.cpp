@@ -1,0 +1,61 @@
+#include "standalone/JackDevice.h"
+
+#include <memory>
+
+namespace orx
+{
+namespace
+{
+const char* const jackTypeName = "JACK";
+const char* const audioSetupKey = "audioSetup"; // the shell's key for the device in the settings
+constexpr int watchIntervalMs = 250;
+} // namespace
+
+void preferJackOnFirstStart(juce::PropertySet& settings)
+{
+    if (const auto saved = settings.getXmlValue(audioSetupKey); saved != nullptr && saved->hasTagName("DEVICESETUP"))
+        return;
+    const std::unique_ptr<juce::AudioIODeviceType> jack(juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    if (jack == nullptr)
+        return;
+    jack->scanForDevices();
+    const auto outputs = jack->getDeviceNames(false);
+    if (outputs.isEmpty())
+        return; // no server running
+    // What the device manager keeps for a device the user chose, less what it works out itself.
+    juce::XmlElement setup("DEVICESETUP");
+    setup.setAttribute("deviceType", jackTypeName);
+    setup.setAttribute("audioOutputDeviceName", outputs[jack->getDefaultDeviceIndex(false)]);
+    settings.setValue(audioSetupKey, &setup);
+}
+
+JackServerWatch::JackServerWatch(juce::AudioDeviceManager& devicesToWatch, std::function<void()> whenServerGone)
+    : devices(devicesToWatch), onServerGone(std::move(whenServerGone))
+{
+    startTimer(watchIntervalMs);
+}
+
+JackServerWatch::~JackServerWatch() { stopTimer(); }
+
+void JackServerWatch::timerCallback()
+{
+    auto* device = devices.getCurrentAudioDevice();
+    if (device == nullptr || device->getTypeName() != jackTypeName)
+    {
+        openDevice = nullptr;
+        return;
+    }
+    if (device->isOpen())
+    {
+        openDevice = device;
+        return;
+    }
+    if (device != openDevice)
+        return;
+    openDevice = nullptr;
+    devices.closeAudioDevice();
+    devices.sendChangeMessage(); // an open settings window shows that no output is playing
+    onServerGone();
+}
+
+} // namespace orx
