@@ -1,9 +1,13 @@
 #include "AppSession.h"
 
 #include "factory/FactoryBank.h"
+#include "support/ScreenGrab.h"
+
+#include <juce_core/juce_core.h>
 
 #include <X11/Xutil.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +21,11 @@ namespace standalone_testing
 namespace
 {
 using namespace std::chrono_literals;
+
+// The toolkit frames its window itself when no window manager does: a title bar and a border
+// around the editor.
+constexpr int frameBorder = 4;
+constexpr int titleBarHeight = 26;
 
 int failureCount = 0;
 XErrorHandler previousErrorHandler = nullptr;
@@ -91,6 +100,70 @@ WindowArea windowArea(Display* display, Window window)
     Window child = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
     return { x, y, attributes.width, attributes.height };
+}
+
+bool xdotool(const juce::StringArray& args)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray(args);
+    juce::ChildProcess tool;
+    return tool.start(command, 0) && tool.waitForProcessToFinish(10000) && tool.getExitCode() == 0;
+}
+
+PanelOnScreen panelOnScreen(const WindowArea& window)
+{
+    const int width = window.width - 2 * frameBorder;
+    const int height = window.height - titleBarHeight - 2 * frameBorder;
+    const double scale = width / 1600.0;
+    return { static_cast<double>(window.x + frameBorder), static_cast<double>(window.y + frameBorder + titleBarHeight),
+             scale, width > 0 && std::abs(height - 1090.0 * scale) <= 1.0 };
+}
+
+bool waitUntilShown(const WindowArea& window)
+{
+    const auto middle =
+        juce::Rectangle<int>(window.x, window.y, window.width, window.height).withSizeKeepingCentre(160, 80);
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 30s;)
+    {
+        const auto pixels = testing_support::grabScreen(middle);
+        int lit = 0, all = 0;
+        for (int y = 0; y < pixels.getHeight(); y += 4)
+            for (int x = 0; x < pixels.getWidth(); x += 4, ++all)
+            {
+                const auto c = pixels.getPixelAt(x, y);
+                lit += juce::jmax(c.getRed(), c.getGreen(), c.getBlue()) > 24 ? 1 : 0;
+            }
+        if (all > 0 && lit * 2 > all)
+        {
+            std::this_thread::sleep_for(1s);
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+void nudgePointer()
+{
+    xdotool({ "mousemove_relative", "--", "1", "0" });
+    xdotool({ "mousemove_relative", "--", "-1", "0" });
+}
+
+bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, std::chrono::seconds timeout)
+{
+    auto nudged = std::chrono::steady_clock::now();
+    for (const auto start = nudged; std::chrono::steady_clock::now() - start < timeout;)
+    {
+        if (!testing_support::samePixels(testing_support::grabScreen(area), before))
+            return true;
+        if (std::chrono::steady_clock::now() - nudged > 1s)
+        {
+            nudgePointer();
+            nudged = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
 }
 
 AppRun::AppRun(const std::string& app, const std::string& home)
