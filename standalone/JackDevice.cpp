@@ -39,20 +39,13 @@ JackServerWatch::~JackServerWatch() { stopTimer(); }
 
 void JackServerWatch::timerCallback()
 {
+    // A JACK device without its server is closed and has no sample rate: it dropped its client
+    // before it closed, so once it is seen closed the client is gone. One that was never opened
+    // (no output chosen) still has its client, and is left alone.
     auto* device = devices.getCurrentAudioDevice();
-    if (device == nullptr || device->getTypeName() != jackTypeName)
-    {
-        openDevice = nullptr;
+    if (device == nullptr || device->getTypeName() != jackTypeName || device->isOpen()
+        || !device->getAvailableSampleRates().isEmpty())
         return;
-    }
-    if (device->isOpen())
-    {
-        openDevice = device;
-        return;
-    }
-    if (device != openDevice)
-        return;
-    openDevice = nullptr;
     devices.closeAudioDevice();
     devices.sendChangeMessage(); // an open settings window shows that no output is playing
     onServerGone();

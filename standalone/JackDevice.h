@@ -31,9 +31,6 @@ private:
 
     juce::AudioDeviceManager& devices;
     std::function<void()> onServerGone;
-    // The JACK device last seen open: only a device that was open can have lost its server (a
-    // device with no output chosen is never opened).
-    const juce::AudioIODevice* openDevice = nullptr;
 };
 
 } // namespace orx
