@@ -8,6 +8,7 @@
 // failure the screen is kept as a PNG at the path given.
 
 #include "AppSession.h"
+#include "JackServer.h"
 #include "editor/PluginEditor.h"
 #include "support/ScreenGrab.h"
 #include "support/VirtualDisplay.h"
@@ -22,14 +23,11 @@
 #include <chrono>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -79,62 +77,14 @@ bool waitFor(Condition condition, std::chrono::seconds timeout)
     return condition();
 }
 
-// A JACK server with the dummy back end, under the name JACK_DEFAULT_SERVER gives (the app and
-// the recorder find it by it). Its output goes to a log file. Stopped, if still running, when
-// destroyed.
-class JackServer
-{
-public:
-    explicit JackServer(const std::string& logFile)
-    {
-        server = fork();
-        if (server == 0)
-        {
-            const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (log >= 0)
-            {
-                dup2(log, STDOUT_FILENO);
-                dup2(log, STDERR_FILENO);
-            }
-            const char* name = std::getenv("JACK_DEFAULT_SERVER");
-            // No real-time scheduling (the test machine may not grant it), and a long client
-            // time-out: the machine may be loaded.
-            execlp("jackd", "jackd", "--no-realtime", "-n", name, "-t", "20000", "-d", "dummy", "-r",
-                   std::to_string(sampleRate).c_str(), "-p", "512", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-
-    ~JackServer() { stop(); }
-    JackServer(const JackServer&) = delete;
-    JackServer& operator=(const JackServer&) = delete;
-
-    // Asks the server to end, as its user would, and waits for it; true when it ended.
-    bool stop()
-    {
-        if (server <= 0)
-            return false;
-        kill(server, SIGTERM);
-        const bool ended = waitFor([this] { return waitpid(server, nullptr, WNOHANG) == server; }, 30s);
-        if (!ended)
-        {
-            kill(server, SIGKILL);
-            waitpid(server, nullptr, 0);
-        }
-        server = -1;
-        return ended;
-    }
-
-private:
-    pid_t server = -1;
-};
-
 // A JACK client that records the loudest sample of its two inputs since it was last reset.
 class Recorder
 {
 public:
     Recorder()
     {
+        // A name of its own: see JackClientNamesLock.
+        const std::string name = "orniva-test-recorder-" + std::to_string(getpid());
         // The server may still be starting.
         waitFor([this] { return (client = jack_client_open("orniva-test-recorder", JackNoStartServer, nullptr)) != nullptr; },
                 30s);
@@ -281,7 +231,7 @@ bool playNote(const PanelOnScreen& screen, const Targets& t, Recorder& recorder)
 
 // The session, from the app's window on. The recorder is closed before the server stops.
 void playSession(AppRun& run, Window window, const Targets& t, JackServer& server, std::unique_ptr<Recorder> recorder,
-                 const std::string& home)
+                 std::unique_ptr<JackClientNamesLock> namesLock, const std::string& home)
 {
     const auto area = windowArea(display, window);
     const auto screen = panelOnScreen(area);
@@ -293,6 +243,7 @@ void playSession(AppRun& run, Window window, const Targets& t, JackServer& serve
     // it connects to the server's playback ports once it plays.
     const bool playing = waitFor([&] { return recorder->isConnected(appPorts[0]) && recorder->isConnected(appPorts[1]); },
                                  60s);
+    namesLock = nullptr; // the app has opened its clients
     expect(playing, "the app plays through the JACK server as the client \"" + appClient + "\"");
     expect(recorder->portsOf(appClient) == appPorts, "the app's client has its two outputs and nothing else");
     if (!playing || !expect(recorder->listenTo(appPorts), "the recorder listens to the app's outputs"))
@@ -364,15 +315,16 @@ int main(int argc, char** argv)
 
         // A server name no other copy of this test uses; the app is started with it too.
         setenv("JACK_DEFAULT_SERVER", ("orniva-test-" + std::to_string(getpid())).c_str(), 1);
-        JackServer server(home + "/jackd.log");
+        JackServer server(home + "/jackd.log", sampleRate);
         // The recorder joins once the server runs: only then does the app start, and find it.
         auto recorder = std::make_unique<Recorder>();
         if (targets.found && expect(recorder->jack() != nullptr, "the JACK server runs and the recorder joins it"))
         {
+            auto namesLock = std::make_unique<JackClientNamesLock>();
             AppRun run(argv[1], home);
             const Window window = run.waitForWindow(display);
             if (expect(window != 0, "the app opens its window"))
-                playSession(run, window, targets, server, std::move(recorder), home);
+                playSession(run, window, targets, server, std::move(recorder), std::move(namesLock), home);
         }
     }
 
