@@ -28,6 +28,7 @@ constexpr int frameBorder = 4;
 constexpr int titleBarHeight = 26;
 
 int failureCount = 0;
+juce::File screenshotFile;
 XErrorHandler previousErrorHandler = nullptr;
 
 int skipVanishedWindows(Display* display, XErrorEvent* error)
@@ -76,6 +77,26 @@ void check(bool ok, const std::string& what)
 }
 
 int failures() { return failureCount; }
+
+void keepScreenAtFirstFailure(const juce::File& png)
+{
+    screenshotFile = png;
+    screenshotFile.deleteFile();
+}
+
+bool expect(bool ok, const std::string& what)
+{
+    check(ok, what);
+    static bool kept = false;
+    if (!ok && !kept && screenshotFile != juce::File())
+    {
+        kept = true;
+        const auto image = testing_support::grabScreen({ 0, 0, 1 << 15, 1 << 15 });
+        if (image.isValid() && testing_support::writePng(image, screenshotFile))
+            std::printf("screen kept in %s\n", screenshotFile.getFullPathName().toRawUTF8());
+    }
+    return ok;
+}
 
 void passOverVanishedWindows() { previousErrorHandler = XSetErrorHandler(skipVanishedWindows); }
 

@@ -26,6 +26,11 @@ inline const char* const appTitle = "ORNIVA X";
 void check(bool ok, const std::string& what);
 int failures();
 
+// Where expect() keeps the screen as a PNG at the first failure; an older file there is removed.
+void keepScreenAtFirstFailure(const juce::File& png);
+// check(), keeping the screen at the first failure (see keepScreenAtFirstFailure).
+bool expect(bool ok, const std::string& what);
+
 // Other test programs share the display and close their windows while a driver walks the window
 // tree: a window gone between the listing and the query is not the app's. Xlib's own handler
 // would end the driver on it and leave the app running; call this once, first.

@@ -43,27 +43,7 @@ constexpr int sampleRate = 48000;
 constexpr float silentLevel = 1e-4f; // the idle synth's output stays below this
 constexpr float heardLevel = 1e-2f;  // a played note goes above this (-40 dB)
 
-juce::File screenshotFile;
 Display* display = nullptr;
-
-void keepScreenshot()
-{
-    static bool kept = false;
-    if (kept || screenshotFile == juce::File())
-        return;
-    kept = true;
-    const auto image = testing_support::grabScreen({ 0, 0, 1 << 15, 1 << 15 });
-    if (image.isValid() && testing_support::writePng(image, screenshotFile))
-        std::printf("screen kept in %s\n", screenshotFile.getFullPathName().toRawUTF8());
-}
-
-bool expect(bool ok, const std::string& what)
-{
-    check(ok, what);
-    if (!ok)
-        keepScreenshot();
-    return ok;
-}
 
 template <typename Condition>
 bool waitFor(Condition condition, std::chrono::seconds timeout)
@@ -299,8 +279,7 @@ int main(int argc, char** argv)
         return skipped;
     }
     passOverVanishedWindows();
-    screenshotFile = juce::File(juce::String(argv[2]));
-    screenshotFile.deleteFile();
+    keepScreenAtFirstFailure(juce::File(juce::String(argv[2])));
 
     const std::string home = enterFreshHomeFolder();
     if (home.empty())

@@ -50,28 +50,7 @@ constexpr auto menuSettleTime = 300ms;
 // Longer than two ticks of the menus' own 20 Hz mouse polling.
 constexpr auto menuPointTime = 150ms;
 
-juce::File screenshotFile;
 Display* display = nullptr;
-
-// Keeps what the screen shows now, once, at the first failure.
-void keepScreenshot()
-{
-    static bool kept = false;
-    if (kept || screenshotFile == juce::File())
-        return;
-    kept = true;
-    const auto image = testing_support::grabScreen({ 0, 0, 1 << 15, 1 << 15 });
-    if (image.isValid() && testing_support::writePng(image, screenshotFile))
-        std::printf("screen kept in %s\n", screenshotFile.getFullPathName().toRawUTF8());
-}
-
-bool expect(bool ok, const std::string& what)
-{
-    check(ok, what);
-    if (!ok)
-        keepScreenshot();
-    return ok;
-}
 
 // ---- the mouse, through xdotool ------------------------------------------------------------------
 
@@ -466,8 +445,7 @@ int main(int argc, char** argv)
     }
     passOverVanishedWindows();
     const std::string app = argv[1];
-    screenshotFile = juce::File(juce::String(argv[2]));
-    screenshotFile.deleteFile();
+    keepScreenAtFirstFailure(juce::File(juce::String(argv[2])));
 
     const std::string home = enterFreshHomeFolder();
     if (home.empty())
