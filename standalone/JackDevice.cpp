@@ -1,6 +1,7 @@
 #include "standalone/JackDevice.h"
 
 #include <memory>
+#include <utility>
 
 namespace orx
 {
