@@ -212,9 +212,16 @@ AppRun::~AppRun()
 
 bool AppRun::hasEnded()
 {
-    if (!ended && waitpid(child, nullptr, WNOHANG) == child)
+    if (!ended && waitpid(child, &endStatus, WNOHANG) == child)
         ended = true;
     return ended;
+}
+
+std::string AppRun::howItEnded() const
+{
+    if (WIFSIGNALED(endStatus))
+        return "signal " + std::to_string(WTERMSIG(endStatus));
+    return "status " + std::to_string(WEXITSTATUS(endStatus));
 }
 
 Window AppRun::waitForWindow(Display* display, std::chrono::seconds timeout)
@@ -253,11 +260,10 @@ bool AppRun::closeAndWait(Display* display, Window window, std::chrono::seconds 
     auto nudged = std::chrono::steady_clock::now();
     for (const auto start = nudged; std::chrono::steady_clock::now() - start < timeout;)
     {
-        int status = 0;
-        if (!ended && waitpid(child, &status, WNOHANG) == child)
+        if (!ended && waitpid(child, &endStatus, WNOHANG) == child)
         {
             ended = true;
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return WIFEXITED(endStatus) && WEXITSTATUS(endStatus) == 0;
         }
         // The toolkit reads its X events only when its connection has bytes to read: an event
         // that a call of its own already took off the connection waits until the next one comes.

@@ -102,10 +102,13 @@ public:
     // app to end; true when it ended by itself with status 0.
     bool closeAndWait(Display* display, Window window, std::chrono::seconds timeout = std::chrono::seconds(60));
     bool hasEnded();
+    // How an ended run ended ("status 0", "signal 11"), for a failure's message.
+    std::string howItEnded() const;
 
 private:
     pid_t child = -1;
     bool ended = false;
+    int endStatus = 0;
 };
 
 // The app's settings file in a home folder, and the processor state it keeps, restored into a

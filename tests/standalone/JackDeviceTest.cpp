@@ -56,7 +56,8 @@ protected:
     std::unique_ptr<JackServer> startServer()
     {
         auto server = std::make_unique<JackServer>(std::getenv("HOME") + std::string("/jackd.log"), sampleRate);
-        EXPECT_TRUE(runUntil(serverFound, 30s)) << "the JACK server runs";
+        runUntil([&server] { return serverFound() || !server->keepStarting(); }, 120s);
+        EXPECT_TRUE(serverFound()) << "the JACK server runs; its log:\n" << server->log();
         return server;
     }
 

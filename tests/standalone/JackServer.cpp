@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
@@ -13,7 +15,12 @@
 namespace standalone_testing
 {
 
-JackServer::JackServer(const std::string& logFile, int sampleRate)
+JackServer::JackServer(const std::string& logFileToWrite, int rate) : logFile(logFileToWrite), sampleRate(rate)
+{
+    start();
+}
+
+void JackServer::start()
 {
     const std::string rate = std::to_string(sampleRate);
     server = fork();
@@ -33,6 +40,20 @@ JackServer::JackServer(const std::string& logFile, int sampleRate)
 }
 
 JackServer::~JackServer() { stop(); }
+
+bool JackServer::keepStarting()
+{
+    if (server <= 0)
+        return false;
+    if (waitpid(server, nullptr, WNOHANG) != server)
+        return true;
+    server = -1;
+    if (log().find("Too many servers already active") == std::string::npos)
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    start();
+    return true;
+}
 
 bool JackServer::stop()
 {
@@ -54,6 +75,14 @@ bool JackServer::stop()
     }
     server = -1;
     return ended;
+}
+
+std::string JackServer::log() const
+{
+    std::ifstream file(logFile);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 JackClientNamesLock::JackClientNamesLock()

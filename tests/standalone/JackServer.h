@@ -19,10 +19,22 @@ public:
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
+    // For the wait until a client can join: starts the server again when it ended because the
+    // machine already runs as many JACK servers as jackd allows (eight, other programs' and other
+    // copies of the tests' counted), which end in turn. False once it ended for another reason.
+    bool keepStarting();
+
     // Asks the server to end, as its user would, and waits for it; true when it ended.
     bool stop();
 
+    // What the server wrote, for a test to show when the server did not do what it should.
+    std::string log() const;
+
 private:
+    void start();
+
+    std::string logFile;
+    int sampleRate = 0;
     pid_t server = -1;
 };
 

@@ -61,13 +61,17 @@ bool waitFor(Condition condition, std::chrono::seconds timeout)
 class Recorder
 {
 public:
-    Recorder()
+    // Joins the server once it runs.
+    explicit Recorder(JackServer& server)
     {
         // A name of its own: see JackClientNamesLock.
         const std::string name = "orniva-test-recorder-" + std::to_string(getpid());
-        // The server may still be starting.
-        waitFor([this] { return (client = jack_client_open("orniva-test-recorder", JackNoStartServer, nullptr)) != nullptr; },
-                30s);
+        waitFor(
+            [&] {
+                client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+                return client != nullptr || !server.keepStarting();
+            },
+            120s);
         if (client == nullptr)
             return;
         for (size_t i = 0; i < inputs.size(); ++i)
@@ -243,7 +247,8 @@ void playSession(AppRun& run, Window window, const Targets& t, JackServer& serve
     const auto lcdPlaying = testing_support::grabScreen(screen.area(t.lcd));
     expect(server.stop(), "the JACK server stops");
     expect(waitForScreenChange(screen.area(t.lcd), lcdPlaying, 30s), "the LCD says that the JACK server stopped");
-    expect(!run.hasEnded(), "the app is still running without its server");
+    if (!expect(!run.hasEnded(), "the app is still running without its server"))
+        std::printf("the app ended with %s\n", run.howItEnded().c_str());
     expect(run.closeAndWait(display, window), "the app quits cleanly when its window is closed");
 
     const auto saved = savedProcessor(home);
@@ -296,8 +301,10 @@ int main(int argc, char** argv)
         setenv("JACK_DEFAULT_SERVER", ("orniva-test-" + std::to_string(getpid())).c_str(), 1);
         JackServer server(home + "/jackd.log", sampleRate);
         // The recorder joins once the server runs: only then does the app start, and find it.
-        auto recorder = std::make_unique<Recorder>();
-        if (targets.found && expect(recorder->jack() != nullptr, "the JACK server runs and the recorder joins it"))
+        auto recorder = std::make_unique<Recorder>(server);
+        if (!expect(recorder->jack() != nullptr, "the JACK server runs and the recorder joins it"))
+            std::printf("the JACK server's log:\n%s\n", server.log().c_str());
+        else if (targets.found)
         {
             auto namesLock = std::make_unique<JackClientNamesLock>();
             AppRun run(argv[1], home);
