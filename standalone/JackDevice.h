@@ -15,11 +15,20 @@ namespace orx
 // takes its default ALSA device, and a saved JACK device it cannot open falls back to ALSA too.
 void preferJackOnFirstStart(juce::PropertySet& settings);
 
+// Puts the toolkit's JACK device type in the device manager under a cover that never deletes a
+// device whose server went away. The toolkit's device lets the JACK library call it back twice
+// when its server goes (once from each of the library's threads, the second possibly much later);
+// a device deleted in between (when the user chooses another, or the app quits) would be called
+// after it is gone, and the app would crash. Such a device is kept instead: a few bytes, once
+// for each server lost. A JACK device playing now is opened again under the cover.
+void keepJackDevicesThatLoseTheirServer(juce::AudioDeviceManager& devices);
+
 // Notices on the message thread that the JACK server of the current device has gone away.
 // The toolkit's JACK device closes itself then (on JACK's own thread) without telling the device
 // manager, which would keep it as its current device and find nothing to do when the user
 // chooses the same output again. The watch takes it out of the manager (the choice of JACK stays,
-// so choosing the output again, once a server is back, opens a new client) and says so.
+// so choosing the output again, once a server is back, opens a new client) and says so. Under
+// keepJackDevicesThatLoseTheirServer, the device taken out is kept, not deleted.
 class JackServerWatch : private juce::Timer
 {
 public:

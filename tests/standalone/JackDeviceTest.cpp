@@ -126,6 +126,7 @@ TEST_F(JackDeviceTest, AServerThatGoesIsNoticedAndItsOutputPlaysAgainOnceItIsBac
     juce::AudioDeviceManager devices;
     const auto setup = jackSetup();
     ASSERT_EQ(devices.initialise(0, 2, &setup, false), "");
+    orx::keepJackDevicesThatLoseTheirServer(devices);
     ASSERT_NE(devices.getCurrentAudioDevice(), nullptr);
     ASSERT_TRUE(devices.getCurrentAudioDevice()->isOpen());
 
