@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
