@@ -19,8 +19,8 @@ void preferJackOnFirstStart(juce::PropertySet& settings);
 // device whose server went away. The toolkit's device lets the JACK library call it back twice
 // when its server goes (once from each of the library's threads, the second possibly much later);
 // a device deleted in between (when the user chooses another, or the app quits) would be called
-// after it is gone, and the app would crash. Such a device is kept instead: a few bytes, once
-// for each server lost. A JACK device playing now is opened again under the cover.
+// after it is gone, and the app would crash. Such a device is kept instead (a small leak, once
+// for each server lost). A JACK device playing now is opened again under the cover.
 void keepJackDevicesThatLoseTheirServer(juce::AudioDeviceManager& devices);
 
 // Notices on the message thread that the JACK server of the current device has gone away.
