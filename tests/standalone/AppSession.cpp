@@ -1,9 +1,13 @@
 #include "AppSession.h"
 
 #include "factory/FactoryBank.h"
+#include "support/ScreenGrab.h"
+
+#include <juce_core/juce_core.h>
 
 #include <X11/Xutil.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +22,13 @@ namespace
 {
 using namespace std::chrono_literals;
 
+// The toolkit frames its window itself when no window manager does: a title bar and a border
+// around the editor.
+constexpr int frameBorder = 4;
+constexpr int titleBarHeight = 26;
+
 int failureCount = 0;
+juce::File screenshotFile;
 XErrorHandler previousErrorHandler = nullptr;
 
 int skipVanishedWindows(Display* display, XErrorEvent* error)
@@ -68,6 +78,26 @@ void check(bool ok, const std::string& what)
 
 int failures() { return failureCount; }
 
+void keepScreenAtFirstFailure(const juce::File& png)
+{
+    screenshotFile = png;
+    screenshotFile.deleteFile();
+}
+
+bool expect(bool ok, const std::string& what)
+{
+    check(ok, what);
+    static bool kept = false;
+    if (!ok && !kept && screenshotFile != juce::File())
+    {
+        kept = true;
+        const auto image = testing_support::grabScreen({ 0, 0, 1 << 15, 1 << 15 });
+        if (image.isValid() && testing_support::writePng(image, screenshotFile))
+            std::printf("screen kept in %s\n", screenshotFile.getFullPathName().toRawUTF8());
+    }
+    return ok;
+}
+
 void passOverVanishedWindows() { previousErrorHandler = XSetErrorHandler(skipVanishedWindows); }
 
 std::string enterFreshHomeFolder()
@@ -91,6 +121,70 @@ WindowArea windowArea(Display* display, Window window)
     Window child = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
     return { x, y, attributes.width, attributes.height };
+}
+
+bool xdotool(const juce::StringArray& args)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray(args);
+    juce::ChildProcess tool;
+    return tool.start(command, 0) && tool.waitForProcessToFinish(10000) && tool.getExitCode() == 0;
+}
+
+PanelOnScreen panelOnScreen(const WindowArea& window)
+{
+    const int width = window.width - 2 * frameBorder;
+    const int height = window.height - titleBarHeight - 2 * frameBorder;
+    const double scale = width / 1600.0;
+    return { static_cast<double>(window.x + frameBorder), static_cast<double>(window.y + frameBorder + titleBarHeight),
+             scale, width > 0 && std::abs(height - 1090.0 * scale) <= 1.0 };
+}
+
+bool waitUntilShown(const WindowArea& window)
+{
+    const auto middle =
+        juce::Rectangle<int>(window.x, window.y, window.width, window.height).withSizeKeepingCentre(160, 80);
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 30s;)
+    {
+        const auto pixels = testing_support::grabScreen(middle);
+        int lit = 0, all = 0;
+        for (int y = 0; y < pixels.getHeight(); y += 4)
+            for (int x = 0; x < pixels.getWidth(); x += 4, ++all)
+            {
+                const auto c = pixels.getPixelAt(x, y);
+                lit += juce::jmax(c.getRed(), c.getGreen(), c.getBlue()) > 24 ? 1 : 0;
+            }
+        if (all > 0 && lit * 2 > all)
+        {
+            std::this_thread::sleep_for(1s);
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+void nudgePointer()
+{
+    xdotool({ "mousemove_relative", "--", "1", "0" });
+    xdotool({ "mousemove_relative", "--", "-1", "0" });
+}
+
+bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, std::chrono::seconds timeout)
+{
+    auto nudged = std::chrono::steady_clock::now();
+    for (const auto start = nudged; std::chrono::steady_clock::now() - start < timeout;)
+    {
+        if (!testing_support::samePixels(testing_support::grabScreen(area), before))
+            return true;
+        if (std::chrono::steady_clock::now() - nudged > 1s)
+        {
+            nudgePointer();
+            nudged = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
 }
 
 AppRun::AppRun(const std::string& app, const std::string& home)
@@ -118,9 +212,16 @@ AppRun::~AppRun()
 
 bool AppRun::hasEnded()
 {
-    if (!ended && waitpid(child, nullptr, WNOHANG) == child)
+    if (!ended && waitpid(child, &endStatus, WNOHANG) == child)
         ended = true;
     return ended;
+}
+
+std::string AppRun::howItEnded() const
+{
+    if (WIFSIGNALED(endStatus))
+        return "signal " + std::to_string(WTERMSIG(endStatus));
+    return "status " + std::to_string(WEXITSTATUS(endStatus));
 }
 
 Window AppRun::waitForWindow(Display* display, std::chrono::seconds timeout)
@@ -159,11 +260,10 @@ bool AppRun::closeAndWait(Display* display, Window window, std::chrono::seconds 
     auto nudged = std::chrono::steady_clock::now();
     for (const auto start = nudged; std::chrono::steady_clock::now() - start < timeout;)
     {
-        int status = 0;
-        if (!ended && waitpid(child, &status, WNOHANG) == child)
+        if (!ended && waitpid(child, &endStatus, WNOHANG) == child)
         {
             ended = true;
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return WIFEXITED(endStatus) && WEXITSTATUS(endStatus) == 0;
         }
         // The toolkit reads its X events only when its connection has bytes to read: an event
         // that a call of its own already took off the connection waits until the next one comes.

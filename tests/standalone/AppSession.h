@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <X11/Xlib.h>
 
@@ -25,6 +26,11 @@ inline const char* const appTitle = "ORNIVA X";
 void check(bool ok, const std::string& what);
 int failures();
 
+// Where expect() keeps the screen as a PNG at the first failure; an older file there is removed.
+void keepScreenAtFirstFailure(const juce::File& png);
+// check(), keeping the screen at the first failure (see keepScreenAtFirstFailure).
+bool expect(bool ok, const std::string& what);
+
 // Other test programs share the display and close their windows while a driver walks the window
 // tree: a window gone between the listing and the query is not the app's. Xlib's own handler
 // would end the driver on it and leave the app running; call this once, first.
@@ -45,6 +51,41 @@ struct WindowArea
 };
 WindowArea windowArea(Display* display, Window window);
 
+// Runs xdotool with these arguments (real X input on the display); true when it did so.
+bool xdotool(const juce::StringArray& args);
+
+// Maps the panel's design units to screen pixels in the app's window.
+struct PanelOnScreen
+{
+    double x = 0, y = 0, scale = 0;
+    // False when the window is not the panel in the toolkit's own frame: the map is then wrong.
+    bool framed = false;
+
+    juce::Point<int> at(juce::Point<float> design) const
+    {
+        return { juce::roundToInt(x + design.x * scale), juce::roundToInt(y + design.y * scale) };
+    }
+    juce::Rectangle<int> area(juce::Rectangle<float> design) const
+    {
+        return { at(design.getTopLeft()), at(design.getBottomRight()) };
+    }
+};
+PanelOnScreen panelOnScreen(const WindowArea& window);
+
+// Waits until the app's window shows its panel (most pixels of a patch in its middle lit), then
+// a moment more, as a user looks before the first click: an app still starting up may drop the
+// first input. False when the panel did not show in time.
+bool waitUntilShown(const WindowArea& window);
+
+// Moves the pointer a pixel and back, as a resting hand does. The toolkit reads its X events only
+// when its connection has bytes to read, and an event one of its own round trips already took off
+// the connection waits for the next one (see AppRun::closeAndWait): this sends one.
+void nudgePointer();
+
+// Waits until an area of the screen shows something other than it did, nudging the pointer once
+// a second; false when it did not change in time.
+bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, std::chrono::seconds timeout);
+
 // One run of the app, started with HOME at the given folder. A run still going when it is
 // destroyed is killed.
 class AppRun
@@ -61,10 +102,13 @@ public:
     // app to end; true when it ended by itself with status 0.
     bool closeAndWait(Display* display, Window window, std::chrono::seconds timeout = std::chrono::seconds(60));
     bool hasEnded();
+    // How an ended run ended ("status 0", "signal 11"), for a failure's message.
+    std::string howItEnded() const;
 
 private:
     pid_t child = -1;
     bool ended = false;
+    int endStatus = 0;
 };
 
 // The app's settings file in a home folder, and the processor state it keeps, restored into a

@@ -44,49 +44,15 @@ constexpr const char* chordPreset = "MIN7";
 const std::vector<int> chordIntervals { 0, 3, 7, 10 };
 constexpr float cutoffDragPixels = 80.f;
 
-// The toolkit frames its window itself when no window manager does: a title bar and a border
-// around the editor.
-constexpr int frameBorder = 4;
-constexpr int titleBarHeight = 26;
-
 constexpr auto menuTimeout = 5s;
 // A menu takes no release in its first 250 ms (so the press that opened it does not choose).
 constexpr auto menuSettleTime = 300ms;
 // Longer than two ticks of the menus' own 20 Hz mouse polling.
 constexpr auto menuPointTime = 150ms;
 
-juce::File screenshotFile;
 Display* display = nullptr;
 
-// Keeps what the screen shows now, once, at the first failure.
-void keepScreenshot()
-{
-    static bool kept = false;
-    if (kept || screenshotFile == juce::File())
-        return;
-    kept = true;
-    const auto image = testing_support::grabScreen({ 0, 0, 1 << 15, 1 << 15 });
-    if (image.isValid() && testing_support::writePng(image, screenshotFile))
-        std::printf("screen kept in %s\n", screenshotFile.getFullPathName().toRawUTF8());
-}
-
-bool expect(bool ok, const std::string& what)
-{
-    check(ok, what);
-    if (!ok)
-        keepScreenshot();
-    return ok;
-}
-
 // ---- the mouse, through xdotool ------------------------------------------------------------------
-
-bool xdotool(const juce::StringArray& args)
-{
-    juce::StringArray command { "xdotool" };
-    command.addArray(args);
-    juce::ChildProcess tool;
-    return tool.start(command, 0) && tool.waitForProcessToFinish(10000) && tool.getExitCode() == 0;
-}
 
 juce::String str(int v) { return juce::String(v); }
 
@@ -110,39 +76,7 @@ bool drag(juce::Point<int> from, juce::Point<int> to)
     return xdotool({ "mouseup", "1" }) && ok;
 }
 
-// Moves the pointer a pixel and back, as a resting hand does. The toolkit reads its X events only
-// when its connection has bytes to read, and an event one of its own round trips already took off
-// the connection waits for the next one (see AppRun::closeAndWait): this sends one.
-void nudgePointer()
-{
-    xdotool({ "mousemove_relative", "--", "1", "0" });
-    xdotool({ "mousemove_relative", "--", "-1", "0" });
-}
-
 // ---- where things are ------------------------------------------------------------------------------
-
-// Maps the panel's design units to screen pixels in the app's window.
-struct PanelOnScreen
-{
-    double x = 0, y = 0, scale = 0;
-
-    juce::Point<int> at(juce::Point<float> design) const
-    {
-        return { juce::roundToInt(x + design.x * scale), juce::roundToInt(y + design.y * scale) };
-    }
-};
-
-PanelOnScreen panelOnScreen(const WindowArea& window)
-{
-    const int width = window.width - 2 * frameBorder;
-    const int height = window.height - titleBarHeight - 2 * frameBorder;
-    const double scale = width / 1600.0;
-    expect(width > 0 && std::abs(height - 1090.0 * scale) <= 1.0,
-           "the app's window is the panel in the toolkit's own frame (" + std::to_string(window.width) + " x "
-               + std::to_string(window.height) + ")");
-    return { static_cast<double>(window.x + frameBorder), static_cast<double>(window.y + frameBorder + titleBarHeight),
-             scale };
-}
 
 // The centres, in design units, of what the session presses: taken from a panel built here.
 struct Targets
@@ -187,33 +121,6 @@ Targets findTargets()
         t.preset = centre(*preset);
     }
     return t;
-}
-
-// Waits until the app's window shows its panel (most pixels of a patch in its middle lit), then
-// a moment more, as a user looks before the first click: an app still starting up may drop the
-// first input. False when the panel did not show in time.
-bool waitUntilShown(const WindowArea& window)
-{
-    const auto middle =
-        juce::Rectangle<int>(window.x, window.y, window.width, window.height).withSizeKeepingCentre(160, 80);
-    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 30s;)
-    {
-        const auto pixels = testing_support::grabScreen(middle);
-        int lit = 0, all = 0;
-        for (int y = 0; y < pixels.getHeight(); y += 4)
-            for (int x = 0; x < pixels.getWidth(); x += 4, ++all)
-            {
-                const auto c = pixels.getPixelAt(x, y);
-                lit += juce::jmax(c.getRed(), c.getGreen(), c.getBlue()) > 24 ? 1 : 0;
-            }
-        if (all > 0 && lit * 2 > all)
-        {
-            std::this_thread::sleep_for(1s);
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
 }
 
 // A popup menu window on the screen.
@@ -403,30 +310,14 @@ Sound chosenSound()
 }
 
 // What the LCD shows now, in screen pixels.
-juce::Image lcdOnScreen(const PanelOnScreen& screen, const Targets& t)
-{
-    return testing_support::grabScreen(
-        juce::Rectangle<int>(screen.at(t.lcd.getTopLeft()), screen.at(t.lcd.getBottomRight())));
-}
+juce::Image lcdOnScreen(const PanelOnScreen& screen, const Targets& t) { return testing_support::grabScreen(screen.area(t.lcd)); }
 
 // Waits until the LCD shows something other than it did, as a user watches it for the answer to
-// what they did (a sound's name, a knob's value), nudging the pointer once a second.
+// what they did (a sound's name, a knob's value).
 bool waitForLcdChange(const PanelOnScreen& screen, const Targets& t, const juce::Image& before,
                       std::chrono::seconds timeout)
 {
-    auto nudged = std::chrono::steady_clock::now();
-    for (const auto start = nudged; std::chrono::steady_clock::now() - start < timeout;)
-    {
-        if (!testing_support::samePixels(lcdOnScreen(screen, t), before))
-            return true;
-        if (std::chrono::steady_clock::now() - nudged > 1s)
-        {
-            nudgePointer();
-            nudged = std::chrono::steady_clock::now();
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return waitForScreenChange(screen.area(t.lcd), before, timeout);
 }
 
 // Plays the session in the running app.
@@ -554,8 +445,7 @@ int main(int argc, char** argv)
     }
     passOverVanishedWindows();
     const std::string app = argv[1];
-    screenshotFile = juce::File(juce::String(argv[2]));
-    screenshotFile.deleteFile();
+    keepScreenAtFirstFailure(juce::File(juce::String(argv[2])));
 
     const std::string home = enterFreshHomeFolder();
     if (home.empty())
@@ -577,7 +467,10 @@ int main(int argc, char** argv)
         if (expect(window != 0, "the app opens its window")
             && expect(waitUntilShown(windowArea(display, window)), "the app shows its panel"))
         {
-            const auto screen = panelOnScreen(windowArea(display, window));
+            const auto area = windowArea(display, window);
+            const auto screen = panelOnScreen(area);
+            expect(screen.framed, "the app's window is the panel in the toolkit's own frame (" + std::to_string(area.width)
+                                      + " x " + std::to_string(area.height) + ")");
             playSession(screen, targets, sound);
             expect(!run.hasEnded(), "the app is still running after the session");
             expect(run.closeAndWait(display, window), "the app quits cleanly when its window is closed");

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <functional>
+
+// The standalone app's JACK audio device: taken on a first start when a JACK server runs, and
+// put aside when its server goes away.
+namespace orx
+{
+
+// On a first start (no device in the app's settings) with a JACK server running, puts the
+// server's default output into the settings as the app's device, so that the app plays through
+// JACK from its first moment and keeps doing so. Otherwise leaves the settings alone: the app
+// takes its default ALSA device, and a saved JACK device it cannot open falls back to ALSA too.
+void preferJackOnFirstStart(juce::PropertySet& settings);
+
+// Puts the toolkit's JACK device type in the device manager under a cover that never deletes a
+// device whose server went away. The toolkit's device lets the JACK library call it back twice
+// when its server goes (once from each of the library's threads, the second possibly much later);
+// a device deleted in between (when the user chooses another, or the app quits) would be called
+// after it is gone, and the app would crash. Such a device is kept instead (a small leak, once
+// for each server lost). A JACK device playing now is opened again under the cover.
+void keepJackDevicesThatLoseTheirServer(juce::AudioDeviceManager& devices);
+
+// Notices on the message thread that the JACK server of the current device has gone away.
+// The toolkit's JACK device closes itself then (on JACK's own thread) without telling the device
+// manager, which would keep it as its current device and find nothing to do when the user
+// chooses the same output again. The watch takes it out of the manager (the choice of JACK stays,
+// so choosing the output again, once a server is back, opens a new client) and says so. Under
+// keepJackDevicesThatLoseTheirServer, the device taken out is kept, not deleted.
+class JackServerWatch : private juce::Timer
+{
+public:
+    JackServerWatch(juce::AudioDeviceManager& devices, std::function<void()> onServerGone);
+    ~JackServerWatch() override;
+
+private:
+    void timerCallback() override;
+
+    juce::AudioDeviceManager& devices;
+    std::function<void()> onServerGone;
+};
+
+} // namespace orx

@@ -1,0 +1,152 @@
+// The standalone app's JACK device on a JACK server of the test's own (the dummy back end): the
+// device a first start takes, and what happens when the server goes away and comes back.
+
+#include "JackServer.h"
+#include "standalone/JackDevice.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+using namespace std::chrono_literals;
+using standalone_testing::JackServer;
+
+constexpr int sampleRate = 48000;
+const juce::String serverOutput = "system"; // the dummy back end's playback client
+
+// Runs the message loop until the condition holds; false when it did not in time.
+bool runUntil(const std::function<bool()>& condition, std::chrono::seconds timeout)
+{
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < timeout;)
+    {
+        if (condition())
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
+    return condition();
+}
+
+bool serverFound()
+{
+    const std::unique_ptr<juce::AudioIODeviceType> jack(juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    jack->scanForDevices();
+    return jack->getDeviceNames(false).contains(serverOutput);
+}
+
+class JackDeviceTest : public ::testing::Test
+{
+protected:
+    JackDeviceTest()
+    {
+        // A server name no other copy of the test uses.
+        setenv("JACK_DEFAULT_SERVER", ("orniva-device-test-" + std::to_string(getpid())).c_str(), 1);
+    }
+
+    // Starts the server and waits until a client finds it.
+    std::unique_ptr<JackServer> startServer()
+    {
+        auto server = std::make_unique<JackServer>(std::getenv("HOME") + std::string("/jackd.log"), sampleRate);
+        runUntil([&server] { return serverFound() || !server->keepStarting(); }, 120s);
+        EXPECT_TRUE(serverFound()) << "the JACK server runs; its log:\n" << server->log();
+        return server;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const standalone_testing::JackClientNamesLock namesLock;
+};
+
+juce::XmlElement jackSetup()
+{
+    juce::XmlElement setup("DEVICESETUP");
+    setup.setAttribute("deviceType", "JACK");
+    setup.setAttribute("audioOutputDeviceName", serverOutput);
+    return setup;
+}
+
+TEST_F(JackDeviceTest, FirstStartTakesTheRunningServerAndLeavesAChosenDevice)
+{
+    juce::XmlElement alsa("DEVICESETUP");
+    alsa.setAttribute("deviceType", "ALSA");
+    alsa.setAttribute("audioOutputDeviceName", "hw:1");
+    struct Case
+    {
+        const char* what;
+        bool serverRunning;
+        const juce::XmlElement* saved;
+        juce::String type, output; // of the device in the settings after, if any
+    };
+    const Case cases[] = {
+        { "first start, no server: the default (ALSA) as before", false, nullptr, {}, {} },
+        { "first start, a server runs: its output", true, nullptr, "JACK", serverOutput },
+        { "a device chosen before stays", true, &alsa, "ALSA", "hw:1" },
+    };
+
+    std::unique_ptr<JackServer> server;
+    for (const auto& c : cases)
+    {
+        if (c.serverRunning && server == nullptr)
+            server = startServer();
+        juce::PropertySet settings;
+        if (c.saved != nullptr)
+            settings.setValue("audioSetup", c.saved);
+        orx::preferJackOnFirstStart(settings);
+        const auto device = settings.getXmlValue("audioSetup");
+        EXPECT_EQ(device != nullptr, c.type.isNotEmpty()) << c.what;
+        if (device != nullptr)
+        {
+            EXPECT_EQ(device->getStringAttribute("deviceType"), c.type) << c.what;
+            EXPECT_EQ(device->getStringAttribute("audioOutputDeviceName"), c.output) << c.what;
+        }
+    }
+}
+
+// The settings window, when the user picks an output: it looks for devices, and asks for the
+// output chosen with the rest of the setup as it is.
+juce::String chooseOutput(juce::AudioDeviceManager& devices, const juce::String& output)
+{
+    devices.getCurrentDeviceTypeObject()->scanForDevices();
+    auto setup = devices.getAudioDeviceSetup();
+    setup.outputDeviceName = output;
+    return devices.setAudioDeviceSetup(setup, true);
+}
+
+TEST_F(JackDeviceTest, AServerThatGoesIsNoticedAndItsOutputPlaysAgainOnceItIsBack)
+{
+    auto server = startServer();
+    juce::AudioDeviceManager devices;
+    const auto setup = jackSetup();
+    ASSERT_EQ(devices.initialise(0, 2, &setup, false), "");
+    orx::keepJackDevicesThatLoseTheirServer(devices);
+    ASSERT_NE(devices.getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE(devices.getCurrentAudioDevice()->isOpen());
+
+    int noticed = 0;
+    const orx::JackServerWatch watch(devices, [&noticed] { ++noticed; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+    EXPECT_EQ(noticed, 0) << "a server that runs is not reported";
+
+    ASSERT_TRUE(server->stop());
+    EXPECT_TRUE(runUntil([&] { return noticed > 0; }, 30s)) << "the server's going is noticed";
+    EXPECT_EQ(devices.getCurrentAudioDevice(), nullptr) << "the closed device is put aside";
+    EXPECT_EQ(devices.getCurrentAudioDeviceType(), "JACK") << "JACK stays the choice";
+
+    server = startServer();
+    EXPECT_EQ(chooseOutput(devices, serverOutput), "");
+    auto* device = devices.getCurrentAudioDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->isOpen()) << "choosing the output again opens it";
+    EXPECT_EQ(device->getCurrentSampleRate(), sampleRate);
+    EXPECT_EQ(noticed, 1);
+}
+
+} // namespace
