@@ -98,6 +98,55 @@ bool expect(bool ok, const std::string& what)
     return ok;
 }
 
+OwnScreenDriver::OwnScreenDriver(int argc, char** argv, const char* name)
+{
+    if (argc < 3)
+    {
+        std::printf("usage: %s <standalone app> <screenshot on failure.png>\n", name);
+        exit = 2;
+        return;
+    }
+    // A screen of its own: on the shared test display, other test programs' windows would come
+    // between the pointer and the app.
+    if (screen.displayName().empty())
+    {
+        std::printf("skipped: no virtual screen (Xvfb) could be started\n");
+        exit = skipped;
+        return;
+    }
+    setenv("DISPLAY", screen.displayName().c_str(), 1);
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        std::printf("skipped: no display\n");
+        exit = skipped;
+        return;
+    }
+    passOverVanishedWindows();
+    app = argv[1];
+    keepScreenAtFirstFailure(juce::File(juce::String(argv[2])));
+    home = enterFreshHomeFolder();
+    if (home.empty())
+        exit = 2;
+}
+
+OwnScreenDriver::~OwnScreenDriver()
+{
+    if (display != nullptr)
+        XCloseDisplay(display);
+    if (!home.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
+}
+
+int OwnScreenDriver::finish() const
+{
+    std::printf("%d failed\n", failures());
+    return failures() == 0 ? 0 : 1;
+}
+
 void passOverVanishedWindows() { previousErrorHandler = XSetErrorHandler(skipVanishedWindows); }
 
 std::string enterFreshHomeFolder()

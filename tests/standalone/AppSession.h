@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "support/VirtualDisplay.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
@@ -21,6 +22,33 @@ namespace standalone_testing
 
 constexpr int skipped = 77; // ctest's code for a test that could not run here (no display)
 inline const char* const appTitle = "ORNIVA X";
+
+// What a driver that plays the app on a screen of its own starts from, made first in main: its
+// arguments (the app, and where the screen is kept at the first failure), a virtual screen made
+// the display, a connection to it and a fresh home folder. When one of them cannot be had,
+// ready() is false and main returns exitCode() (skipped where no screen can be made). finish()
+// prints the count of failures and gives main's exit code; the connection is closed and the home
+// folder removed when the driver start goes.
+class OwnScreenDriver
+{
+public:
+    OwnScreenDriver(int argc, char** argv, const char* name);
+    ~OwnScreenDriver();
+    OwnScreenDriver(const OwnScreenDriver&) = delete;
+    OwnScreenDriver& operator=(const OwnScreenDriver&) = delete;
+
+    bool ready() const { return exit < 0; }
+    int exitCode() const { return exit; }
+    int finish() const;
+
+    Display* display = nullptr;
+    std::string app;
+    std::string home;
+
+private:
+    testing_support::PrivateScreen screen { 1920, 1200 };
+    int exit = -1;
+};
 
 // Prints "ok: what" or "FAILED: what" and counts the failures.
 void check(bool ok, const std::string& what);

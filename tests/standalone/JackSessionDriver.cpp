@@ -26,7 +26,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -264,32 +263,11 @@ void playSession(AppRun& run, Window window, const Targets& t, JackServer& serve
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-    {
-        std::printf("usage: jack_session_driver <standalone app> <screenshot on failure.png>\n");
-        return 2;
-    }
-    // A screen of its own: on the shared test display, other test programs' windows would come
-    // between the pointer and the app.
-    const testing_support::PrivateScreen ownScreen(1920, 1200);
-    if (ownScreen.displayName().empty())
-    {
-        std::printf("skipped: no virtual screen (Xvfb) could be started\n");
-        return skipped;
-    }
-    setenv("DISPLAY", ownScreen.displayName().c_str(), 1);
-    display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-    {
-        std::printf("skipped: no display\n");
-        return skipped;
-    }
-    passOverVanishedWindows();
-    keepScreenAtFirstFailure(juce::File(juce::String(argv[2])));
-
-    const std::string home = enterFreshHomeFolder();
-    if (home.empty())
-        return 2;
+    OwnScreenDriver driver(argc, argv, "jack_session_driver");
+    if (!driver.ready())
+        return driver.exitCode();
+    display = driver.display;
+    const std::string& home = driver.home;
     const juce::ScopedJuceInitialiser_GUI juceRunning;
     testing_support::ensureWindowManagerAtoms();
 
@@ -308,16 +286,12 @@ int main(int argc, char** argv)
         else if (targets.found)
         {
             auto namesLock = std::make_unique<JackClientNamesLock>();
-            AppRun run(argv[1], home);
+            AppRun run(driver.app, home);
             const Window window = run.waitForWindow(display);
             if (expect(window != 0, "the app opens its window"))
                 playSession(run, window, targets, server, std::move(recorder), std::move(namesLock), home);
         }
     }
 
-    XCloseDisplay(display);
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    std::printf("%d failed\n", failures());
-    return failures() == 0 ? 0 : 1;
+    return driver.finish();
 }

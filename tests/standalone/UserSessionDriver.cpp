@@ -24,7 +24,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -423,33 +422,12 @@ void checkSession(const SavedSession& s, const Sound& sound, float cutoffBefore)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-    {
-        std::printf("usage: user_session_driver <standalone app> <screenshot on failure.png>\n");
-        return 2;
-    }
-    // A screen of its own: on the shared test display, other test programs' windows would come
-    // between the pointer and the app.
-    const testing_support::PrivateScreen ownScreen(1920, 1200);
-    if (ownScreen.displayName().empty())
-    {
-        std::printf("skipped: no virtual screen (Xvfb) could be started\n");
-        return skipped;
-    }
-    setenv("DISPLAY", ownScreen.displayName().c_str(), 1);
-    display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-    {
-        std::printf("skipped: no display\n");
-        return skipped;
-    }
-    passOverVanishedWindows();
-    const std::string app = argv[1];
-    keepScreenAtFirstFailure(juce::File(juce::String(argv[2])));
-
-    const std::string home = enterFreshHomeFolder();
-    if (home.empty())
-        return 2;
+    OwnScreenDriver driver(argc, argv, "user_session_driver");
+    if (!driver.ready())
+        return driver.exitCode();
+    display = driver.display;
+    const std::string& app = driver.app;
+    const std::string& home = driver.home;
     const juce::ScopedJuceInitialiser_GUI juceRunning;
     testing_support::ensureWindowManagerAtoms();
 
@@ -500,9 +478,5 @@ int main(int argc, char** argv)
         }
     }
 
-    XCloseDisplay(display);
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    std::printf("%d failed\n", failures());
-    return failures() == 0 ? 0 : 1;
+    return driver.finish();
 }
