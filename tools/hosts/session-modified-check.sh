@@ -91,9 +91,10 @@ cat >"$sounds/check.ornivabank" <<'XML'
 XML
 
 failures=0
-report() { # action format before after verdict
-    printf '%-34s %-5s %-22s %-22s %s\n' "$1" "$2" "${3:-"-"}" "${4:-"-"}" "$5"
-    [ "$5" = PASS ] || failures=$((failures + 1))
+columns='%-34s %-6s %-21s %-21s %-9s %s\n'
+report() { # check format title-before title-after state verdict
+    printf "$columns" "$1" "$2" "$3" "$4" "$5" "$6"
+    [ "$6" = PASS ] || failures=$((failures + 1))
 }
 
 # ---- windows -------------------------------------------------------------------------------------
@@ -123,6 +124,36 @@ wait_title() {
 }
 
 shot() { import -window root "$shots/$1.png" 2>/dev/null || true; }
+
+# A digest of the plug-in state in the saved session, to tell whether an action reached the state
+# at all: the VST3 state is base64 in the session file's <chunk>; an LV2 state is a state.ttl in
+# the folder the session file names (plugins/<processor id>/<state-dir>).
+saved_state() {
+    python3 - "$session" "$name" <<'PY'
+import hashlib, pathlib, re, sys
+folder = pathlib.Path(sys.argv[1])
+text = (folder / (sys.argv[2] + ".ardour")).read_text()
+chunk = re.search(r"<chunk>([^<]*)</chunk>", text)
+if chunk:
+    data = chunk.group(1).strip().encode()
+else:
+    processor = re.search(r'<Processor id="(\d+)" name="ORNIVA X"', text).group(1)
+    state_dir = re.search(r'state-dir="([^"]*)"', text).group(1)
+    data = (folder / "plugins" / processor / state_dir / "state.ttl").read_bytes()
+print(hashlib.sha1(data).hexdigest())
+PY
+}
+
+# A popup an action left open (it went wrong) would take the next action's clicks and keys.
+close_popups() {
+    local window
+    for pattern in '^menu$' '^Salvar som$' '^Abrir$'; do
+        for window in $(xdotool search --onlyvisible --name "$pattern" 2>/dev/null); do
+            echo "   (closing a popup left open: $(xdotool getwindowname "$window"))"
+            popup_keys "$window" Escape
+        done
+    done
+}
 
 # Keys for Ardour go to its main window: with no window manager, focus goes only where it is put.
 ardour_keys() { xdotool windowfocus --sync "$main" key "$@"; }
@@ -256,20 +287,45 @@ learn_chord() {
 edit_step() { click "$(step_x "$1")" $step_lane_y; }
 
 # Does an action and checks that the title then shows the session modified; saves before the next.
+# The saved plug-in state before and after tells whether the action changed anything: if not, the
+# action itself went wrong (see the screenshots) and the check says nothing about the plug-in.
 check_action() {
-    local name="$1" label="$2"
+    local action="$1" label="$2"
     shift 2
-    current="$format-$name"
+    current="$format-$action"
     shot "$current-before"
-    local before
+    local before state_before after verdict=FAIL state=changed
     before="$(title)"
+    state_before="$(saved_state)"
     "$@" || true
     wait_title modified 40 || true
+    after="$(title)"
     shot "$current-after"
-    local verdict=FAIL
-    modified && verdict=PASS
-    report "$label" "$format" "$before" "$(title)" "$verdict"
+    close_popups
     save_session
+    [ "$(saved_state)" = "$state_before" ] && state=unchanged
+    [[ "$after" == \** && "$before" != \** ]] && verdict=PASS
+    [[ "$before" == \** ]] && verdict="FAIL (modified before the action)"
+    [ "$state" = unchanged ] && verdict="FAIL (the action changed nothing)"
+    report "$label" "$format" "$before" "$after" "$state" "$verdict"
+}
+
+# The control: the session saved, a few seconds of nothing, saved again. The title must stay clean
+# (the plug-in announces nothing by itself) and the saved state the same (else "changed" above
+# would mean nothing).
+check_idle() {
+    save_session
+    local before state_before state=unchanged verdict=PASS
+    before="$(title)"
+    state_before="$(saved_state)"
+    sleep 3
+    local after
+    after="$(title)"
+    save_session
+    [ "$(saved_state)" = "$state_before" ] || state=changed
+    [[ "$after" == \** ]] && verdict=FAIL
+    [ "$state" = changed ] && verdict="FAIL (the state changes by itself)"
+    report "nothing done (control)" "$format" "$before" "$after" "$state" "$verdict"
 }
 
 # ---- a session in the GUI ---------------------------------------------------------------------------
@@ -331,21 +387,19 @@ run_format() {
     save_session
     stop_ardour
 
-    # Reopened: neither the host's restore nor showing the plug-in's window may count as a change.
+    # Reopened (Ardour shows the plug-in's window again, as it was saved): neither the host's
+    # restore nor the plug-in's window opening may count as a change. The title is read a few
+    # seconds after the main window appears and again once the plug-in's window is up.
     start_ardour
     sleep 5
-    shot "$format-opened"
-    local verdict=PASS
-    modified && verdict=FAIL
-    report "not modified right after opening" "$format" "" "$(title)" "$verdict"
+    local opened verdict=FAIL
+    opened="$(title)"
     open_plugin_window
     sleep 3
-    shot "$format-editor-shown"
-    verdict=PASS
-    modified && verdict=FAIL
-    report "not modified with the editor shown" "$format" "" "$(title)" "$verdict"
-    # Whatever the opening did, the actions start from a saved session.
-    modified && save_session
+    shot "$format-opened"
+    [[ "$opened" != \** ]] && ! modified && verdict=PASS
+    report "not modified right after opening" "$format" "$opened" "$(title)" "-" "$verdict"
+    check_idle
 
     check_action knob "knob turned (CUTOFF)" turn_knob
     check_action memory "memory stored (SAVE, M8)" store_memory
@@ -357,8 +411,9 @@ run_format() {
 
     # One more change, then Quit: Ardour must ask instead of closing.
     current="$format-quit"
+    shot "$current-before"
     edit_step 1
-    sleep 1
+    wait_title modified 40 || true
     local before
     before="$(title)"
     ardour_keys ctrl+q
@@ -367,11 +422,12 @@ run_format() {
         verdict=PASS
     fi
     shot "$current-after"
-    report "Quit asks (after step 2 edited)" "$format" "$before" "$(title)" "$verdict"
+    report "Quit asks (after step 2 edited)" "$format" "$before" "$(title)" "-" "$verdict"
     stop_ardour
 }
 
 echo "screenshots: $shots"
+printf "$columns" check format "title before" "title after" state verdict
 run_format VST3
 run_format LV2
 echo "failed checks: $failures"
