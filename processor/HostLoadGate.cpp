@@ -17,7 +17,7 @@ public:
 
     void audioProcessorParameterChanged(juce::AudioProcessor* processor, int index, float value) override
     {
-        if (gate.holding())
+        if (gate.hostLoading())
         {
             gate.hold(index);
             return;
@@ -98,7 +98,7 @@ void HostLoadGate::hold(int parameterIndex)
 
 void HostLoadGate::announceHeld()
 {
-    if (!anyHeld.load() || holding())
+    if (!anyHeld.load() || hostLoading())
         return;
     anyHeld = false;
     const auto& parameters = processor.getParameters();

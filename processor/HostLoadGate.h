@@ -49,6 +49,9 @@ public:
         HostLoadGate& gate;
     };
 
+    // True while a load the host asked for runs; any thread.
+    bool hostLoading() const { return hostLoads.load() > 0; }
+
     // Audio thread, once per block: tells the host the current value of every held parameter.
     // Waits while a host load runs, so that the host is told the values it ends with.
     void announceHeld();
@@ -57,7 +60,6 @@ private:
     class Forwarder;
 
     void hold(int parameterIndex);
-    bool holding() const { return hostLoads.load() > 0; }
 
     juce::AudioProcessor& processor;
     std::atomic<int> hostLoads { 0 };

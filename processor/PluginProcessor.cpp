@@ -109,6 +109,8 @@ OrnivaProcessor::OrnivaProcessor()
     currentMemory = -1;
     soundChanged = false;
 
+    juce::AudioProcessor::addListener(&userWork); // not through the gate: it watches the user
+    userWork.start(currentState());
     startTimer(tickPeriodMs);
 }
 
@@ -118,6 +120,7 @@ OrnivaProcessor::~OrnivaProcessor()
     // thread, neither this tick nor the parameter state's timer.
     destructionLock.emplace();
     stopTimer();
+    juce::AudioProcessor::removeListener(&userWork);
 }
 
 const juce::String OrnivaProcessor::getName() const { return "ORNIVA X"; }
@@ -143,8 +146,10 @@ int OrnivaProcessor::getCurrentProgram()
 void OrnivaProcessor::setCurrentProgram(int index)
 {
     const juce::MessageManagerLock lock;
+    lookForUserChanges();
     const HostLoadGate::HostLoad hostLoad(hostGate);
     loadFactory(index);
+    userWork.hostChoseProgram(currentState());
 }
 void OrnivaProcessor::changeProgramName(int, const juce::String&) {}
 
@@ -212,6 +217,7 @@ void OrnivaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     const int n = buffer.getNumSamples();
     buffer.clear();
     hostGate.announceHeld();
+    userWork.blockPlayed();
     if (performer == nullptr || n == 0 || buffer.getNumChannels() == 0)
         return;
 
@@ -293,6 +299,7 @@ void OrnivaProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juc
     // A host that bypasses the plug-in still shows its parameters: it hears the values a load it
     // asked for left them at here as well.
     hostGate.announceHeld();
+    userWork.blockPlayed();
     juce::AudioProcessor::processBlockBypassed(buffer, midi);
 }
 
@@ -692,6 +699,10 @@ void OrnivaProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     const juce::MessageManagerLock lock;
     const auto contents = currentState();
+    // A state that could not be read is given back as it came while nothing here changed.
+    if (unreadableState.fetch(contents, destData))
+        return;
+    unreadableState.forget();
     if (stateCache.fetch(contents, destData))
         return;
     if (!sharedStateCache().fetch(contents, destData))
@@ -708,29 +719,35 @@ void OrnivaProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     const auto document = pluginstate::readBlob(data, sizeInBytes);
     const juce::MessageManagerLock lock;
+    lookForUserChanges();
     if (!document.isValid())
     {
         keepUnreadableState(data, sizeInBytes);
         return;
     }
     const HostLoadGate::HostLoad hostLoad(hostGate);
+    unreadableState.forget();
     memories = pluginstate::readMemories(document);
     loadSoundState(document.getChildWithName(sounddoc::sound));
     currentMemory = pluginstate::readIndex(document, pluginstate::memory, numMemories - 1);
     currentFactory = pluginstate::readIndex(document, pluginstate::factory,
                                             static_cast<int>(factoryBank().size()) - 1);
     stateUnreadable = false;
+    userWork.hostRestoredState(currentState());
 }
 
 void OrnivaProcessor::keepUnreadableState(const void* data, int sizeInBytes)
 {
     // It may be the only copy of the user's sounds (damaged, or written by a later version): the
     // host is given it back as it came, so that its project keeps it, for as long as nothing here
-    // changes. The cache hands it out until the sound or a memory differs from what it is now.
+    // changes. But only while that loses nothing the user made here: otherwise the host keeps
+    // getting the instance's own state, and the LCD says what was refused.
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    stateCache.keep(currentState(), juce::MemoryBlock(data, static_cast<size_t>(sizeInBytes)));
     stateUnreadable = true;
+    const auto contents = currentState();
+    if (userWork.mayGiveWayToUnreadableState(contents))
+        unreadableState.keep(contents, juce::MemoryBlock(data, static_cast<size_t>(sizeInBytes)));
 }
 
 // ---- the timer -----------------------------------------------------------------------------------
@@ -741,6 +758,20 @@ void OrnivaProcessor::timerCallback()
     if (const int step = pendingStep.exchange(0); step != 0)
         stepSound(step > 0 ? 1 : -1);
     commitControllerLearn();
+
+    lookForUserChanges();
+    // Told from here, never from inside a host's own call: a VST3 wrapper passes it on to the
+    // host at once when it comes on the message thread.
+    if (userWork.takeNoticeOwed())
+        updateHostDisplay(ChangeDetails {}.withNonParameterStateChanged(true));
+}
+
+void OrnivaProcessor::lookForUserChanges()
+{
+    // Whatever the user changed, through the editor or a controller, is in the state now: a
+    // state kept because it could not be read no longer stands for it.
+    if (userWork.look(currentState()))
+        unreadableState.forget();
 }
 
 void OrnivaProcessor::commitControllerLearn()

@@ -11,6 +11,7 @@
 #include "processor/PatchAssembly.h"
 #include "processor/SoundDocument.h"
 #include "processor/StateCache.h"
+#include "processor/UserWork.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -86,8 +87,9 @@ public:
     const juce::String getProgramName(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
     void getStateInformation(juce::MemoryBlock& destData) override;
-    // A state that cannot be read changes nothing here and is given back unchanged by
-    // getStateInformation until the sound or a memory changes.
+    // A state that cannot be read changes nothing here. While the instance holds no work of the
+    // user's it is given back unchanged by getStateInformation until something changes; otherwise
+    // the instance's own state is.
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     // A host's wrapper listens through the gate (HostLoadGate.h).
@@ -129,7 +131,8 @@ public:
     // The two engines, read-only (the panel and tests look at which one is active).
     const DualSynth& engines() const { return synths; }
 
-    // The processor's 33 ms tick; public so that tests can drive it.
+    // The processor's 33 ms tick; public so that tests can drive it. It also tells the host of
+    // the changes the user made to the state since the last tick (UserWork.h).
     void timerCallback() override;
 
     // Taken when destruction begins and held until the last member is gone: a host may destroy
@@ -195,6 +198,7 @@ public:
 private:
     void fillStartupMemories();
     void keepUnreadableState(const void* data, int sizeInBytes);
+    void lookForUserChanges();
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
     float rawValue(int row) const; // the row's raw value; 0 when it has no cell, its default when not finite
     sounddoc::Contents currentSound() const;
@@ -212,7 +216,9 @@ private:
     void commitControllerLearn();
 
     HostLoadGate hostGate { *this };
-    StateCache stateCache; // the last state the host was given, message thread
+    UserWork userWork { hostGate, wrapperType == wrapperType_LV2 };
+    StateCache stateCache;       // the last state the host was given, message thread
+    StateCache unreadableState;  // a state that could not be read, kept to be given back as it came
     DualSynth synths;
     std::unique_ptr<Performer> performer;
     double sampleRate = 48000.0;

@@ -20,10 +20,9 @@ bool sameSteps(const sounddoc::Steps& a, const sounddoc::Steps& b)
     });
 }
 
-bool sameSound(const sounddoc::Contents& a, const sounddoc::Contents& b)
+bool sameSoundBesideValues(const sounddoc::Contents& a, const sounddoc::Contents& b)
 {
-    return a.name == b.name && a.category == b.category && a.chord == b.chord
-           && std::equal(a.values.begin(), a.values.end(), b.values.begin(), sameBits) && sameSteps(a.steps, b.steps);
+    return a.name == b.name && a.category == b.category && a.chord == b.chord && sameSteps(a.steps, b.steps);
 }
 
 // A stored document is never changed in place (storing, importing or restoring makes a new one),
@@ -33,8 +32,15 @@ bool sameMemory(const MemorySlot& a, const MemorySlot& b) { return a.name == b.n
 
 bool sameState(const StateContents& a, const StateContents& b)
 {
+    return sameStateBesideParameters(a, b)
+           && std::equal(a.sound.values.begin(), a.sound.values.end(), b.sound.values.begin(), sameBits);
+}
+
+bool sameStateBesideParameters(const StateContents& a, const StateContents& b)
+{
     // The cheap parts first: most changes show in them.
-    if (a.currentMemory != b.currentMemory || a.currentFactory != b.currentFactory || !sameSound(a.sound, b.sound))
+    if (a.currentMemory != b.currentMemory || a.currentFactory != b.currentFactory
+        || !sameSoundBesideValues(a.sound, b.sound))
         return false;
     for (size_t i = 0; i < a.memories.size(); ++i)
         if (!sameMemory(a.memories[i], b.memories[i]))
@@ -54,6 +60,12 @@ void StateCache::keep(const StateContents& madeFrom, const juce::MemoryBlock& wr
 {
     contents = madeFrom;
     blob = written;
+}
+
+void StateCache::forget()
+{
+    contents.reset();
+    blob.reset();
 }
 
 bool SharedStateCache::fetch(const StateContents& contents, juce::MemoryBlock& destData) const

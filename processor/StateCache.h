@@ -24,6 +24,8 @@ struct StateContents
 // True when both make the same state, to the bit: memories compare by their documents' identity,
 // numbers by their bits.
 bool sameState(const StateContents& a, const StateContents& b);
+// The same, the parameters' values left out: what only the plug-in changes, never a host.
+bool sameStateBesideParameters(const StateContents& a, const StateContents& b);
 
 // The last state written, kept with what it was made from: a host that asks again while nothing
 // changed (hosts ask while they set an instance up, and whenever they save) gets it without the
@@ -35,6 +37,7 @@ public:
     // destData untouched, when there is none.
     bool fetch(const StateContents& contents, juce::MemoryBlock& destData) const;
     void keep(const StateContents& contents, const juce::MemoryBlock& blob);
+    void forget();
 
 private:
     std::optional<StateContents> contents;

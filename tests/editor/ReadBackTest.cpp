@@ -421,6 +421,8 @@ TEST(ReadBack, AStateThatCannotBeReadIsGivenBackUntilTheSoundChanges)
         SCOPED_TRACE(c.what);
         EditorHarness h;
         auto& proc = *h.proc;
+        // A program the host chose with nothing played since is the host setting a new instance
+        // up (as when it reopens a project), which holds nothing the refused state would replace.
         proc.setCurrentProgram(5);
         const auto before = builtFromScratch(proc);
 

@@ -26,7 +26,7 @@ constexpr int parameterTimerDueMs = 150;
 constexpr int maxMessageRounds = 100000; // a bound, far beyond what the host's calls need
 
 // States a host saved earlier: a few factory sounds, each with memories stored from it, and one
-// the plug-in cannot read (kept and given back as it came, and said on the LCD).
+// the plug-in cannot read (said on the LCD; the instance holds work by then, so it keeps its own).
 std::vector<juce::MemoryBlock> savedStates(orx::OrnivaProcessor& proc)
 {
     std::vector<juce::MemoryBlock> states;
@@ -43,12 +43,26 @@ std::vector<juce::MemoryBlock> savedStates(orx::OrnivaProcessor& proc)
     return states;
 }
 
+// A host's listener: counts the plug-in's notices of a change to its state.
+struct NoticeCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++notices;
+    }
+    std::atomic<int> notices { 0 };
+};
+
 TEST(HostThreads, AHostRestoringStatesBesideTheTimerTheEditorAndTheAudio)
 {
     EditorHarness h;
     auto& proc = *h.proc;
     const auto states = savedStates(proc);
     const auto programs = proc.getNumPrograms();
+    NoticeCounter hostListener;
+    proc.addListener(&hostListener);
 
     testing_support::PlayingThread audio(proc, testRate, testBlock);
     std::atomic<int> calls { 0 };
@@ -65,13 +79,11 @@ TEST(HostThreads, AHostRestoringStatesBesideTheTimerTheEditorAndTheAudio)
                 }
                 case 1: proc.setCurrentProgram((i * 37) % programs); break;
                 case 2:
-                    // Whatever ran beside it, the state given is one whole document, or the one
-                    // that could not be read, given back as it came.
+                    // Whatever ran beside it, the state given is one whole document.
                     proc.getStateInformation(state);
-                    EXPECT_TRUE(state == states.back()
-                                || orx::pluginstate::readBlob(state.getData(), static_cast<int>(state.getSize()))
-                                       .getChildWithName("SOUND")
-                                       .isValid());
+                    EXPECT_TRUE(orx::pluginstate::readBlob(state.getData(), static_cast<int>(state.getSize()))
+                                    .getChildWithName("SOUND")
+                                    .isValid());
                     break;
                 default:
                 {
@@ -108,7 +120,10 @@ TEST(HostThreads, AHostRestoringStatesBesideTheTimerTheEditorAndTheAudio)
     juce::MemoryBlock last;
     proc.getStateInformation(last);
     const auto document = orx::pluginstate::readBlob(last.getData(), static_cast<int>(last.getSize()));
-    EXPECT_TRUE(last == states.back() || document.getChildWithName("SOUND").isValid());
+    EXPECT_TRUE(document.getChildWithName("SOUND").isValid());
+    // The timer told the host of the message thread's changes, beside the host's own calls.
+    EXPECT_GT(hostListener.notices.load(), 0);
+    proc.removeListener(&hostListener);
 }
 
 // A host destroying the plug-in on its own thread (an LV2 host frees its instances where it likes)
