@@ -16,10 +16,12 @@
 #   chord    ADVANCED, chord memory LEARN, C, D and A played on the panel's keyboard, LEARN
 #   step     a step's tie/rest lane clicked in the step grid
 #   quit     one more step edited, then Ctrl+Q: Ardour must ask (its "Unsaved Session" dialog)
-# Prints one line a check and exits non-zero if any fails. Screenshots of the whole screen (the
-# main window and the plug-in window side by side) before and after each action go into a folder
-# the script prints; the panel's positions come from its layout in design units (1600 x 1090),
-# scaled to the size the plug-in's view actually has.
+# Prints one line a check, with the title before and after and whether the action changed the
+# plug-in state the session saves (else the action itself went wrong), and exits non-zero if any
+# check fails. Screenshots of the whole screen (the main window and the plug-in window side by
+# side) before and after each action, and the hosts' logs, go into a folder the script prints. The
+# panel's positions come from its layout in design units (1600 x 1090), scaled to the size the
+# plug-in's view actually has.
 # Everything happens in a temporary home folder, on a JACK server with its dummy back end and an
 # X server of its own. Not part of CI.
 #   tools/hosts/session-modified-check.sh [path/to/ORNIVA X.vst3 [path/to/ORNIVA X.lv2]]
@@ -53,14 +55,18 @@ ardour_pid=""
 stop_all() {
     [ -n "$ardour_pid" ] && kill -9 "$ardour_pid" 2>/dev/null
     kill "$xvfb" 2>/dev/null
+    cp "$work"/*.log "$shots/" 2>/dev/null
     cleanup
 }
 trap stop_all EXIT
 
 # Ardour as a returning user with the engine set up: no welcome wizard (".a7"), no warning about
-# the locked-memory limit, and the JACK server started above taken at once. Written before each
-# start: Ardour rewrites these files when it quits.
+# the locked-memory limit, and the JACK server started above taken at once. Made anew before each
+# start: Ardour rewrites its files there when it quits, and one killed while it did so leaves them
+# unreadable ("Could not initialize Ardour"). The plug-in scanner's cache is elsewhere (~/.cache).
 reset_ardour_config() {
+    rm -rf "$HOME/.config/ardour7"
+    mkdir -p "$HOME/.config/ardour7"
     touch "$HOME/.config/ardour7/.a7"
     cat >"$HOME/.config/ardour7/instant.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
@@ -341,10 +347,11 @@ start_ardour() {
     }
 }
 
-# Session > Quit on a saved session closes Ardour without a question; a signal is the fallback.
+# Session > Quit on a saved session closes Ardour without a question; a signal is the fallback
+# (after a question the check asked for, or a quit that hangs).
 stop_ardour() {
     ardour_keys ctrl+q 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 300); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
     kill "$ardour_pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$ardour_pid" 2>/dev/null || true
@@ -355,17 +362,22 @@ stop_ardour() {
 # The plug-in's window, from a double click on it in the mixer strip (the only track's, the first
 # strip; its processor box's first entry is the instrument). Placed beside the main window.
 open_plugin_window() {
-    plugin_window="$(find_window 'ORNIVA X' 10)" || {
+    plugin_window="$(find_window 'ORNIVA X' 10)" || true
+    local attempt
+    for attempt in 1 2; do
+        [ -n "$plugin_window" ] && break
+        # Alt+M shows the mixer (it does not toggle). In the 1348 x 713 main window Ardour opens
+        # in, the strip's first processor entry lies here.
         ardour_keys alt+m
         sleep 1.5
-        # In the 1348 x 713 main window Ardour opens in: the strip's first processor entry.
         read -r mx my < <(xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
         xdotool mousemove $((mx + 330)) $((my + 187)) click --repeat 2 --delay 80 1
-        plugin_window="$(find_window 'ORNIVA X' 150)" || {
-            shot "$format-no-plugin-window"
-            echo "the plug-in's window did not open ($format); see $shots"
-            exit 1
-        }
+        plugin_window="$(find_window 'ORNIVA X' 150)" || true
+    done
+    [ -n "$plugin_window" ] || {
+        shot "$format-no-plugin-window"
+        echo "the plug-in's window did not open ($format); see $shots"
+        exit 1
     }
     xdotool windowmove --sync "$plugin_window" 1380 0 2>/dev/null || true
     sleep 1.5
@@ -426,7 +438,7 @@ run_format() {
     stop_ardour
 }
 
-echo "screenshots: $shots"
+echo "screenshots and logs: $shots"
 printf "$columns" check format "title before" "title after" state verdict
 run_format VST3
 run_format LV2
