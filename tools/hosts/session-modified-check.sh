@@ -42,6 +42,8 @@ done
 shots="$(mktemp -d /tmp/session-modified-shots.XXXXXX)"
 source "$here/ardour-host.sh"
 install_vst3 "$vst3"
+# GTK keeps its list of recent files there.
+mkdir -p "$HOME/.local/share"
 cp -r "$lv2" "$HOME/.lv2/"
 export LV2_PATH="$HOME/.lv2"
 
@@ -278,15 +280,18 @@ import_bank() {
     popup_keys "$chooser" Return
 }
 
-# C, D and A: a chord (0, 2, 9) no factory sound holds.
+# C, D and A: a chord (0, 2, 9) no factory sound holds. The plug-in takes the keys in its audio
+# blocks, so each is held, and the capture ended, only after blocks have surely been played: on a
+# loaded machine JACK runs late (xruns), and keys played just before the second LEARN were lost.
 learn_chord() {
     click $learn_x $learn_y
     for key in 0 1 5; do
         xdotool mousemove $(at "$(white_key_x $key)" $white_key_y) mousedown 1
-        sleep 0.3
+        sleep 0.6
         xdotool mouseup 1
-        sleep 0.2
+        sleep 0.3
     done
+    sleep 1.5
     click $learn_x $learn_y
 }
 
