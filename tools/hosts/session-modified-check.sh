@@ -6,9 +6,11 @@
 #
 # For each format (VST3, then LV2): a session with one MIDI track playing the plug-in is made
 # headless (ardour7-lua), opened in Ardour's GUI on a virtual X display, its plug-in window opened
-# from the mixer strip, saved and closed; then reopened. The title is read right after opening and
-# after the plug-in window is shown; then each action is done in the plug-in's window with real
-# mouse and key events (xdotool), the title read, and the session saved (Ctrl+S) before the next:
+# from the mixer strip, saved and closed; then reopened (Ardour shows the plug-in's window again).
+# The title is read a few seconds after opening and once the plug-in's window is up; then, as a
+# control, after a few seconds of nothing; then each action is done in the plug-in's window with
+# real mouse and key events (xdotool), the title read, and the session saved (Ctrl+S) before the
+# next:
 #   knob     CUTOFF dragged up
 #   memory   SAVE, then M8 (stores the current sound in M8)
 #   sound    BROWSE > "Salvar som...", a new name typed, the next category chosen, "Salvar"
