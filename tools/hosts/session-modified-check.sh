@@ -37,9 +37,6 @@ for bundle in "$vst3" "$lv2"; do
     [ -d "$bundle" ] || { echo "no bundle at $bundle (build first)"; exit 1; }
 done
 "$here/setup.sh"
-for tool in Xvfb xdotool xwininfo import; do
-    command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install xvfb xdotool x11-utils imagemagick)"; exit 1; }
-done
 
 shots="$(mktemp -d /tmp/session-modified-shots.XXXXXX)"
 source "$here/ardour-host.sh"

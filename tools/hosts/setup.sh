@@ -3,7 +3,9 @@
 # tool ardour7-lua), jalv (LV2, console and GTK) and the JACK server both run on (with its dummy
 # back end, so no sound card is needed). Not part of CI.
 set -euo pipefail
-packages=(ardour jalv jackd2 lv2-dev lilv-utils)
+# The GUI check also drives a virtual X display (xvfb, xdotool, xwininfo) and keeps screenshots
+# (imagemagick).
+packages=(ardour jalv jackd2 lv2-dev lilv-utils xvfb xdotool x11-utils imagemagick)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
