@@ -12,10 +12,6 @@ void UserWork::start(const StateContents& startupContents)
 {
     startup = startupContents;
     known = startupContents;
-    parameterMoved = false;
-    noticeOwed = false;
-    workHeld = false;
-    hostChoseAProgram = false;
 }
 
 bool UserWork::look(const StateContents& now)

@@ -1,5 +1,6 @@
 #include "AppSession.h"
 
+#include "editor/Layout.h"
 #include "factory/FactoryBank.h"
 #include "support/ScreenGrab.h"
 
@@ -184,9 +185,9 @@ PanelOnScreen panelOnScreen(const WindowArea& window)
 {
     const int width = window.width - 2 * frameBorder;
     const int height = window.height - titleBarHeight - 2 * frameBorder;
-    const double scale = width / 1600.0;
+    const double scale = width / static_cast<double>(orx::L::designWidth);
     return { static_cast<double>(window.x + frameBorder), static_cast<double>(window.y + frameBorder + titleBarHeight),
-             scale, width > 0 && std::abs(height - 1090.0 * scale) <= 1.0 };
+             scale, width > 0 && std::abs(height - orx::L::designHeight * scale) <= 1.0 };
 }
 
 bool waitUntilShown(const WindowArea& window)
