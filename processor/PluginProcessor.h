@@ -216,7 +216,7 @@ private:
     void commitControllerLearn();
 
     HostLoadGate hostGate { *this };
-    UserWork userWork { hostGate, wrapperType == wrapperType_LV2 };
+    UserWork userWork { hostGate, UserWork::parameterHostOf(wrapperType) };
     StateCache stateCache;       // the last state the host was given, message thread
     StateCache unreadableState;  // a state that could not be read, kept to be given back as it came
     DualSynth synths;

@@ -3,9 +3,16 @@
 namespace orx
 {
 
-UserWork::UserWork(const HostLoadGate& hostGate, bool announceParametersToHost)
-    : gate(hostGate), announceParameters(announceParametersToHost)
+UserWork::UserWork(const HostLoadGate& hostGate, ParameterHost host) : gate(hostGate), parameterHost(host) {}
+
+UserWork::ParameterHost UserWork::parameterHostOf(juce::AudioProcessor::WrapperType format)
 {
+    switch (format)
+    {
+        case juce::AudioProcessor::wrapperType_LV2: return ParameterHost::hearsValues;
+        case juce::AudioProcessor::wrapperType_Standalone: return ParameterHost::none;
+        default: return ParameterHost::recordsEdits;
+    }
 }
 
 void UserWork::start(const StateContents& startupContents)
@@ -22,7 +29,7 @@ bool UserWork::look(const StateContents& now)
     if (!moved && !changed)
         return false;
     workHeld = true;
-    noticeOwed = noticeOwed || changed || announceParameters;
+    noticeOwed = noticeOwed || changed || parameterHost != ParameterHost::recordsEdits;
     return true;
 }
 
@@ -64,7 +71,8 @@ bool UserWork::mayGiveWayToUnreadableState(const StateContents& now) const
 
 void UserWork::audioProcessorParameterChanged(juce::AudioProcessor*, int, float)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread() && !gate.hostLoading())
+    const bool byTheUser = parameterHost == ParameterHost::none || juce::MessageManager::existsAndIsCurrentThread();
+    if (byTheUser && !gate.hostLoading())
         parameterMoved = true;
 }
 

@@ -30,9 +30,19 @@ namespace orx
 class UserWork : public juce::AudioProcessorListener
 {
 public:
-    // announceParameters: whether the host must be told of the parameters the user moves as well
-    // (the format's host hears of them only as values). The gate says when a host load runs.
-    UserWork(const HostLoadGate& hostGate, bool announceParameters);
+    // What the one running the plug-in learns of the parameters the user moves.
+    enum class ParameterHost
+    {
+        recordsEdits,   // a VST3 host: it records the edit itself; it sets values from its own threads
+        hearsValues,    // an LV2 host: it hears a value and nothing more; it sets values from its own threads
+        none,           // the standalone app: nothing but the user moves a parameter, from any thread
+                        // (a learnt controller moves one on the audio thread), and the app keeps
+                        // its settings file by the notices
+    };
+
+    // The gate says when a host load runs.
+    UserWork(const HostLoadGate& hostGate, ParameterHost parameterHost);
+    static ParameterHost parameterHostOf(juce::AudioProcessor::WrapperType format);
 
     // What a new instance holds, at the end of the processor's construction.
     void start(const StateContents& startup);
@@ -58,16 +68,16 @@ public:
     bool mayGiveWayToUnreadableState(const StateContents& now) const;
 
 private:
-    // juce::AudioProcessorListener, on the processor itself: a parameter moved by the plug-in's
-    // own message thread, outside a host load, is the user's doing; a host sets values from its
-    // audio or its own threads.
+    // juce::AudioProcessorListener, on the processor itself: a parameter moved outside a host load
+    // is the user's doing when it moves on the plug-in's own message thread (a host sets values
+    // from its audio or its own threads), or anywhere when there is no host.
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override;
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
 
     void knowAsHost(const StateContents& now);
 
     const HostLoadGate& gate;
-    const bool announceParameters;
+    const ParameterHost parameterHost;
     std::atomic<bool> parameterMoved { false };
     std::atomic<bool> playedSinceHostProgram { false };
 

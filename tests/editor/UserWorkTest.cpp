@@ -137,6 +137,7 @@ public:
 
 constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
 constexpr auto lv2 = juce::AudioProcessor::wrapperType_LV2;
+constexpr auto standalone = juce::AudioProcessor::wrapperType_Standalone;
 
 TEST(UserWork, EveryChangeTheUserMakesIsAnnouncedOnceAndWhatTheHostLoadsIsNot)
 {
@@ -159,6 +160,17 @@ TEST(UserWork, EveryChangeTheUserMakesIsAnnouncedOnceAndWhatTheHostLoadsIsNot)
         // An LV2 host hears a value and nothing more; a VST3 host records the edit itself.
         { "a knob turned (LV2)", lv2, [](UserWorkPanel& p) { p.turnKnob("cutoff"); }, 1 },
         { "a knob turned (VST3)", vst3, [](UserWorkPanel& p) { p.turnKnob("cutoff"); }, 0 },
+        // The standalone app keeps its settings file by the notices: there, nothing but the user
+        // moves a parameter, a learnt controller on the audio thread included.
+        { "a knob turned (standalone)", standalone, [](UserWorkPanel& p) { p.turnKnob("cutoff"); }, 1 },
+        { "a value a learnt controller sets from the audio thread (standalone)", standalone,
+          [](UserWorkPanel& p) {
+              std::thread audio([&] { p.proc().apvts.getParameter("cutoff")->setValueNotifyingHost(0.2f); });
+              audio.join();
+          },
+          1 },
+        { "a state the app restores (standalone)", standalone,
+          [&](UserWorkPanel& p) { restore(p.proc(), savedState); }, 0 },
         { "a memory stored", vst3,
           [](UserWorkPanel& p) {
               p.h.clickCentre(p.panel().saveBtn);

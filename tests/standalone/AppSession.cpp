@@ -109,17 +109,9 @@ OwnScreenDriver::OwnScreenDriver(int argc, char** argv, const char* name)
     }
     // A screen of its own: on the shared test display, other test programs' windows would come
     // between the pointer and the app.
-    if (screen.displayName().empty())
+    if (!newScreen())
     {
         std::printf("skipped: no virtual screen (Xvfb) could be started\n");
-        exit = skipped;
-        return;
-    }
-    setenv("DISPLAY", screen.displayName().c_str(), 1);
-    display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-    {
-        std::printf("skipped: no display\n");
         exit = skipped;
         return;
     }
@@ -140,6 +132,28 @@ OwnScreenDriver::~OwnScreenDriver()
         std::error_code ignored;
         std::filesystem::remove_all(home, ignored);
     }
+}
+
+bool OwnScreenDriver::newScreen()
+{
+    if (display != nullptr)
+        XCloseDisplay(display);
+    display = nullptr;
+    screens.push_back(std::make_unique<testing_support::PrivateScreen>(1920, 1200));
+    if (screens.back()->displayName().empty())
+        return false;
+    setenv("DISPLAY", screens.back()->displayName().c_str(), 1);
+    display = XOpenDisplay(nullptr);
+    return display != nullptr;
+}
+
+void OwnScreenDriver::endScreen()
+{
+    if (display != nullptr)
+        XCloseDisplay(display);
+    display = nullptr;
+    if (!screens.empty())
+        screens.back() = nullptr;
 }
 
 int OwnScreenDriver::finish() const
@@ -181,6 +195,23 @@ bool xdotool(const juce::StringArray& args)
     return tool.start(command, 0) && tool.waitForProcessToFinish(10000) && tool.getExitCode() == 0;
 }
 
+bool click(juce::Point<int> p, int button)
+{
+    return xdotool({ "mousemove", juce::String(p.x), juce::String(p.y), "click", juce::String(button) });
+}
+
+bool drag(juce::Point<int> from, juce::Point<int> to)
+{
+    bool ok = xdotool({ "mousemove", juce::String(from.x), juce::String(from.y), "mousedown", "1" });
+    const int steps = juce::jmax(1, juce::roundToInt(from.getDistanceFrom(to) / 20.f));
+    for (int i = 1; i <= steps && ok; ++i)
+    {
+        const auto p = from + (to - from) * i / steps;
+        ok = xdotool({ "mousemove", juce::String(p.x), juce::String(p.y) });
+    }
+    return xdotool({ "mouseup", "1" }) && ok;
+}
+
 PanelOnScreen panelOnScreen(const WindowArea& window)
 {
     const int width = window.width - 2 * frameBorder;
@@ -190,7 +221,7 @@ PanelOnScreen panelOnScreen(const WindowArea& window)
              scale, width > 0 && std::abs(height - orx::L::designHeight * scale) <= 1.0 };
 }
 
-bool waitUntilShown(const WindowArea& window)
+bool waitUntilShown(const WindowArea& window, std::chrono::milliseconds lookFirst)
 {
     const auto middle =
         juce::Rectangle<int>(window.x, window.y, window.width, window.height).withSizeKeepingCentre(160, 80);
@@ -206,7 +237,7 @@ bool waitUntilShown(const WindowArea& window)
             }
         if (all > 0 && lit * 2 > all)
         {
-            std::this_thread::sleep_for(1s);
+            std::this_thread::sleep_for(lookFirst);
             return true;
         }
         std::this_thread::sleep_for(50ms);
@@ -266,6 +297,25 @@ bool AppRun::hasEnded()
         ended = true;
     return ended;
 }
+
+void AppRun::signal(int signalNumber)
+{
+    if (!hasEnded())
+        kill(child, signalNumber);
+}
+
+bool AppRun::waitForEnd(std::chrono::seconds timeout)
+{
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < timeout;)
+    {
+        if (hasEnded())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return hasEnded();
+}
+
+bool AppRun::endedCleanly() const { return ended && WIFEXITED(endStatus) && WEXITSTATUS(endStatus) == 0; }
 
 std::string AppRun::howItEnded() const
 {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // What the programs that drive the built standalone app share: starting it with a home folder of
 // its own, finding its window on the test display, closing it as a window manager would, and
@@ -41,12 +42,19 @@ public:
     int exitCode() const { return exit; }
     int finish() const;
 
+    // A new screen, made the display, with the connection moved to it; false when it cannot be
+    // had. The screens before it stay until the driver ends.
+    bool newScreen();
+    // Ends the current screen, as an X server that goes away does: the connection is closed first,
+    // and whatever else runs on the screen loses its display.
+    void endScreen();
+
     Display* display = nullptr;
     std::string app;
     std::string home;
 
 private:
-    testing_support::PrivateScreen screen { 1920, 1200 };
+    std::vector<std::unique_ptr<testing_support::PrivateScreen>> screens;
     int exit = -1;
 };
 
@@ -82,6 +90,11 @@ WindowArea windowArea(Display* display, Window window);
 // Runs xdotool with these arguments (real X input on the display); true when it did so.
 bool xdotool(const juce::StringArray& args);
 
+// A left click (or another button's) at a point of the screen.
+bool click(juce::Point<int> p, int button = 1);
+// A press, a move in steps of 20 pixels, a release.
+bool drag(juce::Point<int> from, juce::Point<int> to);
+
 // Maps the panel's design units to screen pixels in the app's window.
 struct PanelOnScreen
 {
@@ -103,7 +116,7 @@ PanelOnScreen panelOnScreen(const WindowArea& window);
 // Waits until the app's window shows its panel (most pixels of a patch in its middle lit), then
 // a moment more, as a user looks before the first click: an app still starting up may drop the
 // first input. False when the panel did not show in time.
-bool waitUntilShown(const WindowArea& window);
+bool waitUntilShown(const WindowArea& window, std::chrono::milliseconds lookFirst = std::chrono::seconds(1));
 
 // Moves the pointer a pixel and back, as a resting hand does. The toolkit reads its X events only
 // when its connection has bytes to read, and an event one of its own round trips already took off
@@ -129,7 +142,13 @@ public:
     // Sends what a window manager sends when the user clicks the close button, then waits for the
     // app to end; true when it ended by itself with status 0.
     bool closeAndWait(Display* display, Window window, std::chrono::seconds timeout = std::chrono::seconds(60));
+    // Sends the app a signal, as a terminal, a session manager or kill does.
+    void signal(int signalNumber);
+    // Waits for the app to end, however it does; false when it still runs at the time-out.
+    bool waitForEnd(std::chrono::seconds timeout = std::chrono::seconds(60));
     bool hasEnded();
+    // True when the run ended by itself with status 0.
+    bool endedCleanly() const;
     // How an ended run ended ("status 0", "signal 11"), for a failure's message.
     std::string howItEnded() const;
 

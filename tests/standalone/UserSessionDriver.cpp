@@ -57,24 +57,6 @@ juce::String str(int v) { return juce::String(v); }
 
 bool moveTo(juce::Point<int> p) { return xdotool({ "mousemove", str(p.x), str(p.y) }); }
 
-bool click(juce::Point<int> p, int button = 1)
-{
-    return xdotool({ "mousemove", str(p.x), str(p.y), "click", str(button) });
-}
-
-// A press, a move in steps of 20 pixels, a release.
-bool drag(juce::Point<int> from, juce::Point<int> to)
-{
-    bool ok = xdotool({ "mousemove", str(from.x), str(from.y), "mousedown", "1" });
-    const int steps = juce::jmax(1, juce::roundToInt(from.getDistanceFrom(to) / 20.f));
-    for (int i = 1; i <= steps && ok; ++i)
-    {
-        const auto p = from + (to - from) * i / steps;
-        ok = xdotool({ "mousemove", str(p.x), str(p.y) });
-    }
-    return xdotool({ "mouseup", "1" }) && ok;
-}
-
 // ---- where things are ------------------------------------------------------------------------------
 
 // The centres, in design units, of what the session presses: taken from a panel built here.

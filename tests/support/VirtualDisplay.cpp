@@ -9,6 +9,7 @@
 #include <map>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,14 +17,28 @@ namespace testing_support
 {
 namespace
 {
+// True when the X server at the other end of the connection has gone (it ended): the connection
+// reads its end. Xlib itself would end the program on the next request.
+bool serverGone(Display* display)
+{
+    pollfd connection { XConnectionNumber(display), POLLIN, 0 };
+    char byte = 0;
+    return poll(&connection, 1, 0) == 1
+           && ((connection.revents & (POLLHUP | POLLERR)) != 0
+               || recv(connection.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0);
+}
+
 // One connection for each display the program has used (a test may move to a screen of its own by
 // changing DISPLAY), each opened once and never closed: the X server forgets atoms when its last
-// client leaves.
+// client leaves. A server that ended leaves its connection behind unused (closing it would end the
+// program), and a new server may take its display's name.
 Display* connection()
 {
     static std::map<std::string, Display*> connections;
     const char* name = std::getenv("DISPLAY");
     auto& display = connections[name != nullptr ? name : ""];
+    if (display != nullptr && serverGone(display))
+        display = nullptr;
     if (display == nullptr)
     {
         display = XOpenDisplay(nullptr);

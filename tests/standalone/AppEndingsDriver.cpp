@@ -1,0 +1,328 @@
+// However the standalone app ends, the musician's work is there when it starts again. The app runs
+// on a virtual screen and a JACK server of this driver's own, with a home folder of its own: a
+// knob is turned and the sound stored into a memory with real mouse events (xdotool), the app is
+// ended in one way (its window's close button, a signal, its display going away, or kill -9 once
+// its settings hold the work), and a restart must bring both back. The way to end it is the
+// last argument; on a failure the screen is kept as a PNG at the path given.
+//   app_endings_driver <standalone app> <screenshot.png> <close|sigterm|sigint|sighup|display|kill>
+
+#include "AppSession.h"
+#include "JackServer.h"
+#include "editor/PluginEditor.h"
+#include "support/ScreenGrab.h"
+#include "support/VirtualDisplay.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <jack/jack.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using namespace standalone_testing;
+using namespace std::chrono_literals;
+
+constexpr int sampleRate = 48000;
+constexpr int memorySlot = 7; // M8
+constexpr float cutoffDragPixels = 80.f;
+
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::seconds timeout)
+{
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < timeout;)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+}
+
+// A JACK client of the driver's own, to see when the app has joined the server.
+class JackPeer
+{
+public:
+    explicit JackPeer(JackServer& server)
+    {
+        const std::string name = "orniva-test-peer-" + std::to_string(getpid());
+        waitFor(
+            [&] {
+                client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+                return client != nullptr || !server.keepStarting();
+            },
+            120s);
+    }
+    ~JackPeer()
+    {
+        if (client != nullptr)
+            jack_client_close(client);
+    }
+    JackPeer(const JackPeer&) = delete;
+    JackPeer& operator=(const JackPeer&) = delete;
+
+    bool joined() const { return client != nullptr; }
+
+    bool hasClient(const std::string& clientName) const
+    {
+        const char** ports = jack_get_ports(client, ("^" + clientName + ":").c_str(), nullptr, 0);
+        const bool any = ports != nullptr && ports[0] != nullptr;
+        if (ports != nullptr)
+            jack_free(ports);
+        return any;
+    }
+
+private:
+    jack_client_t* client = nullptr;
+};
+
+// Where the session presses, in the panel's design units: taken from a panel built here.
+struct Targets
+{
+    juce::Point<float> cutoff, save, memory;
+    juce::Rectangle<float> lcd;
+    bool found = false;
+};
+
+Targets findTargets()
+{
+    orx::OrnivaProcessor proc;
+    std::unique_ptr<orx::OrnivaEditor> editor(dynamic_cast<orx::OrnivaEditor*>(proc.createEditor()));
+    auto& panel = *editor->panel;
+    panel.stopTimer();
+    auto centre = [&panel](juce::Component& c) {
+        return panel.getLocalArea(&c, c.getLocalBounds().toFloat()).getCentre();
+    };
+    Targets t;
+    t.save = centre(panel.saveBtn);
+    t.memory = centre(*panel.memButtons[memorySlot]);
+    t.lcd = panel.getLocalArea(&panel.lcd, panel.lcd.getLocalBounds().toFloat());
+    for (auto* knob : panel.knobs)
+        if (knob->paramId == "cutoff")
+        {
+            t.cutoff = centre(knob->slider);
+            t.found = true;
+        }
+    return t;
+}
+
+// The work as the app saved it: the sound's cutoff and what the memory holds.
+struct Work
+{
+    juce::String sound, memorySound;
+    float cutoff = 0.f, memoryCutoff = -1.f;
+
+    bool operator==(const Work&) const = default;
+};
+
+std::optional<Work> savedWork(const std::string& home)
+{
+    const auto p = savedProcessor(home);
+    if (p == nullptr)
+        return std::nullopt;
+    Work w;
+    w.sound = p->soundName;
+    w.cutoff = p->apvts.getRawParameterValue("cutoff")->load();
+    const auto& slot = p->memories[static_cast<size_t>(memorySlot)];
+    w.memorySound = slot.name;
+    if (slot.isFilled())
+        w.memoryCutoff = static_cast<float>(slot.state.getChildWithName("PARAMS").getProperty("cutoff", -1.0));
+    return w;
+}
+
+// The start-up sound's cutoff, which the drag moves away from.
+float startupCutoff()
+{
+    orx::OrnivaProcessor p;
+    return p.apvts.getRawParameterValue("cutoff")->load();
+}
+
+// True when the work is the session's: the cutoff moved, and the memory holds the sound with it.
+bool holdsTheSession(const std::optional<Work>& w)
+{
+    return w.has_value() && w->cutoff != startupCutoff() && w->memorySound == w->sound
+           && w->memoryCutoff == w->cutoff;
+}
+
+std::string describe(const std::optional<Work>& w)
+{
+    if (!w.has_value())
+        return "no state saved";
+    return "sound \"" + w->sound.toStdString() + "\", cutoff " + std::to_string(w->cutoff) + "; M"
+           + std::to_string(memorySlot + 1) + " \"" + w->memorySound.toStdString() + "\", cutoff "
+           + std::to_string(w->memoryCutoff);
+}
+
+// One run of the app, up to its window showing the panel, with its JACK client on the server.
+// The client names are another program's again once the app holds its own (see
+// JackClientNamesLock).
+struct StartedApp
+{
+    std::unique_ptr<AppRun> run;
+    Window window = 0;
+    PanelOnScreen screen;
+};
+
+std::optional<StartedApp> startApp(OwnScreenDriver& driver, const JackPeer& peer)
+{
+    StartedApp started;
+    {
+        const JackClientNamesLock namesLock;
+        started.run = std::make_unique<AppRun>(driver.app, driver.home);
+        started.window = started.run->waitForWindow(driver.display);
+        if (!expect(started.window != 0, "the app opens its window"))
+            return std::nullopt;
+        if (!expect(waitFor([&] { return peer.hasClient(appTitle); }, 60s), "the app joins the JACK server"))
+            return std::nullopt;
+    }
+    const auto area = windowArea(driver.display, started.window);
+    started.screen = panelOnScreen(area);
+    if (!expect(waitUntilShown(area), "the app shows its panel")
+        || !expect(started.screen.framed, "the app's window is the panel in the toolkit's own frame"))
+        return std::nullopt;
+    return started;
+}
+
+// Turns CUTOFF, then stores the sound into the memory with SAVE and the memory's button.
+void makeWork(const StartedApp& app, const Targets& t)
+{
+    const auto lcd = app.screen.area(t.lcd);
+    const auto lcdBefore = testing_support::grabScreen(lcd);
+    const auto from = app.screen.at(t.cutoff);
+    const auto to = from.translated(0, -juce::roundToInt(cutoffDragPixels));
+    // A held knob shows its value on the LCD; a drag the app let pass is made again, as a user
+    // would when the knob did not follow.
+    bool moved = false;
+    for (int attempt = 0; attempt < 2 && !moved; ++attempt)
+    {
+        drag(from, to);
+        moved = waitForScreenChange(lcd, lcdBefore, 5s);
+    }
+    expect(moved, "the CUTOFF drag shows on the LCD");
+    click(app.screen.at(t.save));
+    click(app.screen.at(t.memory));
+}
+
+struct Ending
+{
+    const char* name;
+    const char* what;
+    int signalNumber;    // 0: not by a signal
+    bool cleanExit;      // whether the app must end by itself with status 0
+};
+
+const Ending endings[] = {
+    { "close", "its window's close button", 0, true },
+    { "sigterm", "SIGTERM", SIGTERM, true },
+    { "sigint", "SIGINT", SIGINT, true },
+    { "sighup", "SIGHUP", SIGHUP, true },
+    { "display", "its display going away", 0, false },
+    { "kill", "kill -9 once the settings hold the work", SIGKILL, false },
+};
+
+const Ending* endingNamed(const char* name)
+{
+    for (const auto& ending : endings)
+        if (std::strcmp(ending.name, name) == 0)
+            return &ending;
+    return nullptr;
+}
+
+// Ends the app in that way; true when it ended.
+bool endApp(OwnScreenDriver& driver, StartedApp& app, const Ending& ending)
+{
+    if (std::strcmp(ending.name, "close") == 0)
+        return app.run->closeAndWait(driver.display, app.window) || app.run->hasEnded();
+    if (std::strcmp(ending.name, "display") == 0)
+    {
+        driver.endScreen();
+        return app.run->waitForEnd();
+    }
+    if (ending.signalNumber == SIGKILL)
+        expect(waitFor([&] { return holdsTheSession(savedWork(driver.home)); }, 30s),
+               "the settings hold the work while the app runs");
+    app.run->signal(ending.signalNumber);
+    return app.run->waitForEnd();
+}
+
+int runEnding(OwnScreenDriver& driver, const Ending& ending)
+{
+    const Targets targets = findTargets();
+    if (!expect(targets.found, "the panel has the CUTOFF knob"))
+        return driver.finish();
+
+    // A server name no other copy of this test uses; the app is started with it too.
+    setenv("JACK_DEFAULT_SERVER", ("orniva-test-endings-" + std::to_string(getpid())).c_str(), 1);
+    JackServer server(driver.home + "/jackd.log", sampleRate);
+    const JackPeer peer(server);
+    if (!expect(peer.joined(), "the JACK server runs"))
+    {
+        std::printf("the JACK server's log:\n%s\n", server.log().c_str());
+        return driver.finish();
+    }
+
+    // The driver's own toolkit keeps its connection to the first screen: an app whose display is
+    // to go away runs on another.
+    const bool displayGoes = std::strcmp(ending.name, "display") == 0;
+    if (displayGoes && !expect(driver.newScreen() && testing_support::ensureWindowManagerAtoms(), "a screen for the app"))
+        return driver.finish();
+
+    std::optional<Work> first;
+    if (auto app = startApp(driver, peer))
+    {
+        makeWork(*app, targets);
+        expect(!app->run->hasEnded(), "the app is still running after the work");
+        const bool ended = endApp(driver, *app, ending);
+        expect(ended, std::string("the app ends on ") + ending.what);
+        if (ended && ending.cleanExit)
+            expect(app->run->endedCleanly(),
+                   std::string("the app quits cleanly on ") + ending.what + " (" + app->run->howItEnded() + ")");
+        first = savedWork(driver.home);
+        expect(holdsTheSession(first),
+               std::string("the settings hold the turned knob and the stored memory after ") + ending.what + ": "
+                   + describe(first));
+    }
+    if (!holdsTheSession(first))
+        return driver.finish();
+
+    if (displayGoes && !expect(driver.newScreen() && testing_support::ensureWindowManagerAtoms(), "a new screen for the restart"))
+        return driver.finish();
+    if (auto app = startApp(driver, peer))
+    {
+        const bool clean = app->run->closeAndWait(driver.display, app->window);
+        expect(clean, "the restarted app quits cleanly (" + (app->run->hasEnded() ? app->run->howItEnded() : "still running") + ")");
+        const auto second = savedWork(driver.home);
+        expect(second == first, "a restart brings the work back: " + describe(second));
+    }
+    return driver.finish();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Ending* ending = argc >= 4 ? endingNamed(argv[3]) : nullptr;
+    if (ending == nullptr)
+    {
+        std::printf("usage: app_endings_driver <standalone app> <screenshot.png> "
+                    "<close|sigterm|sigint|sighup|display|kill>\n");
+        return 2;
+    }
+    OwnScreenDriver driver(argc, argv, "app_endings_driver");
+    if (!driver.ready())
+        return driver.exitCode();
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
+    testing_support::ensureWindowManagerAtoms();
+    if (!expect(xdotool({ "version" }), "xdotool runs (scripts/setup installs it)"))
+        return 1;
+    return runEnding(driver, *ending);
+}

@@ -1,0 +1,175 @@
+// The app's settings take the processor's state soon after each change the user makes, and only
+// then: what the processor announces (a knob, a learnt controller, a memory stored), a state the
+// menu loads from a file, and the changes of a processor the menu made anew.
+
+#include "processor/PluginProcessor.h"
+#include "standalone/StateKeeper.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+
+namespace
+{
+// Generous: a change is written about a second after it, unless the machine is very busy.
+constexpr int writtenLimitMs = 30000;
+
+class StateKeeperTest : public ::testing::Test
+{
+protected:
+    StateKeeperTest()
+    {
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        juce::PropertiesFile::Options options;
+        options.applicationName = "state-keeper-test";
+        options.filenameSuffix = ".settings";
+        options.millisecondsBeforeSaving = 0;
+        settings = std::make_unique<juce::PropertiesFile>(
+            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("keeper", ".settings"),
+            options);
+        makeProcessor();
+        keeper = std::make_unique<orx::StateKeeper>([this] { return processor.get(); }, [this] { write(); }, *settings);
+        startWrites = std::exchange(writes, 0);
+    }
+
+    ~StateKeeperTest() override
+    {
+        keeper = nullptr;
+        settings->getFile().deleteFile();
+    }
+
+    // The processor as the app makes it, in the app's menu too.
+    void makeProcessor()
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+        processor = std::make_unique<orx::OrnivaProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    }
+
+    // What the app does to write the work.
+    void write()
+    {
+        ++writes;
+        juce::MemoryBlock state;
+        processor->getStateInformation(state);
+        settings->setValue("filterState", state.toBase64Encoding());
+    }
+
+    // The processor's state as the settings hold it.
+    std::unique_ptr<orx::OrnivaProcessor> written() const
+    {
+        juce::MemoryBlock state;
+        state.fromBase64Encoding(settings->getValue("filterState"));
+        auto restored = std::make_unique<orx::OrnivaProcessor>();
+        restored->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        return restored;
+    }
+
+    static float cutoffOf(orx::OrnivaProcessor& p) { return p.apvts.getRawParameterValue("cutoff")->load(); }
+
+    // Runs the message loop (the processor's tick and the keeper's timer) until the condition
+    // holds or the time runs out; what to do meanwhile, once a loop.
+    static bool runUntil(const std::function<bool()>& condition, int limitMs, const std::function<void()>& meanwhile = {})
+    {
+        const auto limit = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(limitMs);
+        while (!condition() && juce::Time::getMillisecondCounter() < limit)
+        {
+            if (meanwhile)
+                meanwhile();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        }
+        return condition();
+    }
+
+    bool writtenSoon() { return runUntil([this] { return writes > 0; }, writtenLimitMs); }
+
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<orx::OrnivaProcessor> processor;
+    std::unique_ptr<orx::StateKeeper> keeper;
+    int writes = 0;
+    int startWrites = 0; // the keeper's own, as it starts
+};
+
+TEST_F(StateKeeperTest, NothingIsWrittenWhileNothingChangesButTheStartingState)
+{
+    EXPECT_EQ(startWrites, 1);
+    runUntil([] { return false; }, 3 * orx::StateKeeper::writeDelayMs);
+    EXPECT_EQ(writes, 0);
+}
+
+TEST_F(StateKeeperTest, EachChangeOfTheUsersIsWritten)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(orx::OrnivaProcessor&)> change;
+    };
+    const Case cases[] = {
+        { "a knob turned", [](orx::OrnivaProcessor& p) { p.setValue("cutoff", 640.f); } },
+        { "a learnt controller, on the audio thread",
+          [](orx::OrnivaProcessor& p) {
+              std::thread([&p] { p.apvts.getParameter("cutoff")->setValueNotifyingHost(0.25f); }).join();
+          } },
+        { "a memory stored",
+          [](orx::OrnivaProcessor& p) {
+              p.loadFactory(77);
+              p.storeMemory(9);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writes = 0;
+        c.change(*processor);
+        ASSERT_TRUE(writtenSoon());
+        const auto w = written();
+        EXPECT_EQ(cutoffOf(*w), cutoffOf(*processor));
+        EXPECT_EQ(w->currentFactory, processor->currentFactory);
+        EXPECT_EQ(w->memories[9].name, processor->memories[9].name);
+    }
+}
+
+TEST_F(StateKeeperTest, AStateTheMenuLoadsFromAFileIsWritten)
+{
+    orx::OrnivaProcessor fromFile;
+    fromFile.loadFactory(321);
+    juce::MemoryBlock state;
+    fromFile.getStateInformation(state);
+
+    // As the menu does: the file's name into the settings, then its state into the processor.
+    settings->setValue("lastStateFile", "/somewhere/my.state");
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ASSERT_TRUE(writtenSoon());
+    EXPECT_EQ(written()->currentFactory, 321);
+}
+
+TEST_F(StateKeeperTest, TheChangesOfAProcessorTheMenuMadeAnewAreWritten)
+{
+    // As the menu's reset does: the state goes from the settings, and a new processor comes.
+    processor = nullptr;
+    settings->removeValue("filterState");
+    makeProcessor();
+    ASSERT_TRUE(writtenSoon()) << "the new processor's state is written";
+
+    writes = 0;
+    processor->setValue("cutoff", 900.f);
+    ASSERT_TRUE(writtenSoon());
+    EXPECT_EQ(cutoffOf(*written()), cutoffOf(*processor));
+}
+
+TEST_F(StateKeeperTest, AKnobTurnedWithoutPauseIsWrittenWhileItTurns)
+{
+    float cutoff = 100.f;
+    const bool written = runUntil([this] { return writes > 0; }, writtenLimitMs, [&] {
+        cutoff += 1.f;
+        processor->setValue("cutoff", cutoff);
+    });
+    EXPECT_TRUE(written);
+}
+
+} // namespace
