@@ -16,6 +16,8 @@ namespace orx
 // What decides is the key the toolkit is handling, as the layout reads it with that key event's
 // modifiers: only a key the current layout makes a dead key waits for a letter. A spacing accent
 // (the US "~", or AltGr on the Brazilian tilde key) and pasted text go in as they are.
+//
+// Where the toolkit has no X display (a render server), nothing waits and text goes in as it is.
 class DeadKeyComposer
 {
 public:
