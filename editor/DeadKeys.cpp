@@ -1,3 +1,6 @@
+// The toolkit declares its X display, its lock and Xlib's types only for a file that asks before
+// it first includes the toolkit's headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "editor/DeadKeys.h"
 
 #include "editor/UiText.h"
@@ -8,8 +11,6 @@
 #include <utility>
 
 #if JUCE_LINUX || JUCE_BSD
- #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
- #include <juce_gui_basics/juce_gui_basics.h>
  #include <X11/Xlibint.h> // xEvent, XESetWireToEvent
  #include <dlfcn.h>
 #endif
@@ -258,9 +259,28 @@ unsigned long keyBeingTyped()
 void watchKeys() {}
 unsigned long keyBeingTyped() { return 0; }
 #endif
+
+// True for a key the field types as text: one with a character and no Ctrl, unlike the edits,
+// moves and shortcuts (Delete's character is DEL).
+bool typesText(const juce::KeyPress& key)
+{
+    const auto character = key.getTextCharacter();
+    return character >= ' ' && character != 0x7f && !key.getModifiers().isCtrlDown();
+}
 } // namespace
 
-DeadKeyComposer::DeadKeyComposer() { watchKeys(); }
+DeadKeyComposer::DeadKeyComposer(juce::Component& textField) : field(textField)
+{
+    watchKeys();
+    field.addKeyListener(this);
+    field.addMouseListener(this, true);
+}
+
+DeadKeyComposer::~DeadKeyComposer()
+{
+    field.removeMouseListener(this);
+    field.removeKeyListener(this);
+}
 
 juce::String DeadKeyComposer::take(const juce::String& newText)
 {
@@ -279,5 +299,17 @@ juce::String DeadKeyComposer::take(const juce::String& newText)
         return newText;
     return accented(before, newText[0]);
 }
+
+// The field's key listeners hear a key before the field handles it.
+bool DeadKeyComposer::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    if (waiting < 0 || typesText(key))
+        return false;
+    waiting = -1;
+    return key.isKeyCode(juce::KeyPress::backspaceKey); // used up: it took the accent back
+}
+
+// A click has moved the caret or the selection by now, or opened the field's menu.
+void DeadKeyComposer::mouseDown(const juce::MouseEvent&) { waiting = -1; }
 
 } // namespace orx
