@@ -1,3 +1,6 @@
+// The toolkit declares its X display, its lock and Xlib's types only for a file that asks before
+// it first includes the toolkit's headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "editor/DeadKeys.h"
 
 #include "editor/UiText.h"
@@ -8,9 +11,8 @@
 #include <utility>
 
 #if JUCE_LINUX || JUCE_BSD
- #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
- #include <juce_gui_basics/juce_gui_basics.h>
- #include <X11/Xlibint.h> // XESetWireToEvent
+ #include <X11/Xlibint.h> // xEvent, XESetWireToEvent
+ #include <dlfcn.h>
 #endif
 
 namespace orx
@@ -97,6 +99,44 @@ bool isTextOf(unsigned long keysym, juce::juce_wchar character)
 constexpr int keyPressType = 2;
 constexpr int keyReleaseType = 3;
 
+// The Xlib calls the composer needs beyond the toolkit's own table of them, taken from the libX11
+// the toolkit has loaded at run time. Nothing here links or loads X: the plug-in then loads where
+// there is none, as the toolkit's own code does. Ask only once the toolkit has a display, so that
+// the library is there; the handle held keeps it there while these calls may be made.
+class XlibCalls
+{
+public:
+    static const XlibCalls& instance()
+    {
+        static const XlibCalls calls;
+        return calls;
+    }
+
+    bool available() const { return setWireToEvent != nullptr && checkIfEvent != nullptr && lookupKeySym != nullptr; }
+
+    decltype(&::XESetWireToEvent) setWireToEvent = nullptr;
+    decltype(&::XCheckIfEvent) checkIfEvent = nullptr;
+    decltype(&::XkbLookupKeySym) lookupKeySym = nullptr;
+
+private:
+    XlibCalls() : library(::dlopen("libX11.so.6", RTLD_NOLOAD | RTLD_LAZY | RTLD_LOCAL))
+    {
+        if (library == nullptr)
+            return;
+        setWireToEvent = reinterpret_cast<decltype(setWireToEvent)>(::dlsym(library, "XESetWireToEvent"));
+        checkIfEvent = reinterpret_cast<decltype(checkIfEvent)>(::dlsym(library, "XCheckIfEvent"));
+        lookupKeySym = reinterpret_cast<decltype(lookupKeySym)>(::dlsym(library, "XkbLookupKeySym"));
+    }
+
+    ~XlibCalls()
+    {
+        if (library != nullptr)
+            ::dlclose(library);
+    }
+
+    void* library;
+};
+
 // The key events of the toolkit's display connection, oldest first, as Xlib takes them from the
 // server into its event queue. The toolkit hands a key's text on without the key, and Xlib reads
 // ahead of it: the key event being handled is the newest one logged that is no longer queued.
@@ -119,9 +159,10 @@ public:
     // Hooks into the conversion of the display's key events; once for each display.
     void watch(::Display* display)
     {
+        const auto& xlib = XlibCalls::instance();
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        const auto previousPress = XESetWireToEvent(display, keyPressType, record);
-        const auto previousRelease = XESetWireToEvent(display, keyReleaseType, record);
+        const auto previousPress = xlib.setWireToEvent(display, keyPressType, record);
+        const auto previousRelease = xlib.setWireToEvent(display, keyReleaseType, record);
         if (previousPress == record)
             return;
         xlibPress = previousPress;
@@ -139,7 +180,7 @@ public:
             return {};
         size_t queued = 0;
         XEvent unused;
-        XCheckIfEvent(display, &unused, countKeyEvents, reinterpret_cast<XPointer>(&queued));
+        XlibCalls::instance().checkIfEvent(display, &unused, countKeyEvents, reinterpret_cast<XPointer>(&queued));
         if (queued >= events.size())
             return {};
         const auto& event = events[events.size() - 1 - queued];
@@ -182,10 +223,12 @@ private:
     std::deque<KeyEvent> events;
 };
 
+// The toolkit's display, when it has one and the composer has the calls it needs there.
 ::Display* toolkitDisplay()
 {
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    return system != nullptr ? system->getDisplay() : nullptr;
+    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    return display != nullptr && XlibCalls::instance().available() ? display : nullptr;
 }
 
 void watchKeys()
@@ -207,7 +250,8 @@ unsigned long keyBeingTyped()
     juce::XWindowSystemUtilities::ScopedXLock lock;
     unsigned int consumed = 0;
     KeySym keysym = NoSymbol;
-    if (!XkbLookupKeySym(display, static_cast<KeyCode>(press->keycode), press->state, &consumed, &keysym))
+    if (!XlibCalls::instance().lookupKeySym(display, static_cast<KeyCode>(press->keycode), press->state, &consumed,
+                                            &keysym))
         return 0;
     return keysym;
 }
@@ -215,9 +259,28 @@ unsigned long keyBeingTyped()
 void watchKeys() {}
 unsigned long keyBeingTyped() { return 0; }
 #endif
+
+// True for a key the field types as text: one with a character and no Ctrl, unlike the edits,
+// moves and shortcuts (Delete's character is DEL).
+bool typesText(const juce::KeyPress& key)
+{
+    const auto character = key.getTextCharacter();
+    return character >= ' ' && character != 0x7f && !key.getModifiers().isCtrlDown();
+}
 } // namespace
 
-DeadKeyComposer::DeadKeyComposer() { watchKeys(); }
+DeadKeyComposer::DeadKeyComposer(juce::Component& textField) : field(textField)
+{
+    watchKeys();
+    field.addKeyListener(this);
+    field.addMouseListener(this, true);
+}
+
+DeadKeyComposer::~DeadKeyComposer()
+{
+    field.removeMouseListener(this);
+    field.removeKeyListener(this);
+}
 
 juce::String DeadKeyComposer::take(const juce::String& newText)
 {
@@ -236,5 +299,17 @@ juce::String DeadKeyComposer::take(const juce::String& newText)
         return newText;
     return accented(before, newText[0]);
 }
+
+// The field's key listeners hear a key before the field handles it.
+bool DeadKeyComposer::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    if (waiting < 0 || typesText(key))
+        return false;
+    waiting = -1;
+    return key.isKeyCode(juce::KeyPress::backspaceKey); // used up: it took the accent back
+}
+
+// A click has moved the caret or the selection by now, or opened the field's menu.
+void DeadKeyComposer::mouseDown(const juce::MouseEvent&) { waiting = -1; }
 
 } // namespace orx

@@ -108,6 +108,8 @@ juce::PopupMenu controllerMenu(const OrnivaProcessor& proc)
 class StorableNameFilter : public juce::TextEditor::InputFilter
 {
 public:
+    explicit StorableNameFilter(juce::TextEditor& field) : deadKeys(field) {}
+
     juce::String filterNewText(juce::TextEditor& field, const juce::String& newInput) override
     {
         const int kept = field.getTotalNumChars() - field.getHighlightedRegion().getLength();
@@ -258,7 +260,8 @@ std::unique_ptr<juce::AlertWindow> Panel::saveDialog() const
     auto dialog = std::make_unique<juce::AlertWindow>("Salvar som", "Nome e categoria do som",
                                                       juce::MessageBoxIconType::NoIcon);
     dialog->addTextEditor("name", sounddoc::storableText(proc.soundName), "Nome");
-    dialog->getTextEditor("name")->setInputFilter(new StorableNameFilter, true);
+    auto* nameField = dialog->getTextEditor("name");
+    nameField->setInputFilter(new StorableNameFilter(*nameField), true);
     dialog->addComboBox("cat", saveCategories, "Categoria");
     // A category that is not an item shows as the combo's text and is saved unchanged.
     dialog->getComboBoxComponent("cat")->setText(proc.soundCategory == "INIT" ? "USER" : proc.soundCategory,

@@ -51,11 +51,41 @@ protected:
         return run(command);
     }
 
-    static bool pressKeys(const juce::String& keys)
+    static bool pressKeys(const juce::StringArray& keys)
     {
         juce::StringArray command { "xdotool", "key", "--delay", "20" };
-        command.addTokens(keys, false);
+        command.addArray(keys);
         return run(command);
+    }
+
+    // A click of the left button in the middle of the field, which lies after a short text.
+    static bool click(juce::TextEditor& field)
+    {
+        auto* window = field.getTopLevelComponent();
+        const auto middle = window->getLocalPoint(&field, field.getLocalBounds().getCentre()).toDouble()
+                            * window->getPeer()->getPlatformScaleFactor();
+        const juce::String windowId(reinterpret_cast<juce::pointer_sized_int>(window->getWindowHandle()));
+        return run({ "xdotool", "mousemove", "--window", windowId, juce::String(juce::roundToInt(middle.x)),
+                     juce::String(juce::roundToInt(middle.y)), "click", "1" });
+    }
+
+    // Presses a row's keys in order, with a click in the field where the row says "click".
+    static bool typeInto(juce::TextEditor& field, const juce::String& row)
+    {
+        juce::StringArray keys;
+        const auto pressKeysSoFar = [&keys] {
+            const bool pressed = keys.isEmpty() || pressKeys(keys);
+            keys.clear();
+            return pressed;
+        };
+        for (const auto& token : juce::StringArray::fromTokens(row, false))
+        {
+            if (token != clickToken)
+                keys.add(token);
+            else if (!pressKeysSoFar() || !click(field))
+                return false;
+        }
+        return pressKeysSoFar();
     }
 
     // Lets the toolkit handle events until the field holds the text, or the limit passes; a
@@ -69,6 +99,7 @@ protected:
     }
 
     static inline std::string screen;
+    static constexpr const char* clickToken = "click";
 };
 
 TEST_F(DeadKeysTest, AccentsTypedWithDeadKeysLandOnTheirLetters)
@@ -96,12 +127,14 @@ TEST_F(DeadKeysTest, AccentsTypedWithDeadKeysLandOnTheirLetters)
     ASSERT_TRUE(focused);
 
     // The keys as xdotool names them (the keysyms of the layout, Shift pressed for a capital or a
-    // second level), and what the field must hold after them.
+    // second level) with "click" for a click in the field, and what the field must hold after
+    // them; the clipboard holds a row's pasted text, if it has one.
     const struct
     {
         const char* layout;
         const char* keys;
         const char* text;
+        const char* pasted = nullptr;
     } cases[] = {
         { "br", "P dead_tilde a o space d e space L dead_acute o space ccedilla", "Pão de Ló ç" },
         { "br", "A ccedilla dead_tilde a o", "Ação" },
@@ -113,6 +146,14 @@ TEST_F(DeadKeysTest, AccentsTypedWithDeadKeysLandOnTheirLetters)
         { "br", "dead_tilde dead_tilde n", "~n" },                     // the accent twice: the same
         { "br", "dead_tilde s dead_acute a", "~sá" },                  // a consonant: both
         { "br", "ISO_Level3_Shift+dead_tilde a dead_tilde a", "~aã" }, // AltGr: the spacing tilde
+        // A waiting accent: Backspace takes just the accent; a key or a click that edits or moves
+        // drops it; a paste goes in as it is.
+        { "br", "X dead_tilde BackSpace a", "Xa" },
+        { "br", "X dead_tilde Left a", "aX" },
+        { "br", "X dead_tilde click a", "Xa" },
+        { "br", "X dead_tilde ctrl+a a", "a" },
+        { "br", "X dead_tilde ctrl+v", "Xv", "v" },
+        { "br", "X dead_tilde shift+Insert", "Xb", "b" },
         { "pt", "P dead_tilde a o space d e space L dead_acute o", "Pão de Ló" },
         { "pt", "A ccedilla dead_tilde a o", "Ação" },
         { "pt", "V o c dead_circumflex e", "Você" },
@@ -129,7 +170,9 @@ TEST_F(DeadKeysTest, AccentsTypedWithDeadKeysLandOnTheirLetters)
         SCOPED_TRACE(juce::String(c.layout) + ": " + c.keys);
         ASSERT_TRUE(setLayout(c.layout));
         field->setText({});
-        ASSERT_TRUE(pressKeys(c.keys));
+        if (c.pasted != nullptr)
+            juce::SystemClipboard::copyTextToClipboard(utf8(c.pasted));
+        ASSERT_TRUE(typeInto(*field, c.keys));
         waitForText(*field, utf8(c.text));
         EXPECT_EQ(field->getText(), utf8(c.text));
 
