@@ -8,7 +8,6 @@
 
 #include "AppSession.h"
 #include "JackServer.h"
-#include "editor/PluginEditor.h"
 #include "support/ScreenGrab.h"
 #include "support/VirtualDisplay.h"
 
@@ -36,18 +35,6 @@ using namespace std::chrono_literals;
 constexpr int sampleRate = 48000;
 constexpr int memorySlot = 7; // M8
 constexpr float cutoffDragPixels = 80.f;
-
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::seconds timeout)
-{
-    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < timeout;)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return condition();
-}
 
 // A JACK client of the driver's own, to see when the app has joined the server.
 class JackPeer
@@ -96,21 +83,15 @@ struct Targets
 
 Targets findTargets()
 {
-    orx::OrnivaProcessor proc;
-    std::unique_ptr<orx::OrnivaEditor> editor(dynamic_cast<orx::OrnivaEditor*>(proc.createEditor()));
-    auto& panel = *editor->panel;
-    panel.stopTimer();
-    auto centre = [&panel](juce::Component& c) {
-        return panel.getLocalArea(&c, c.getLocalBounds().toFloat()).getCentre();
-    };
+    const PanelMap map;
     Targets t;
-    t.save = centre(panel.saveBtn);
-    t.memory = centre(*panel.memButtons[memorySlot]);
-    t.lcd = panel.getLocalArea(&panel.lcd, panel.lcd.getLocalBounds().toFloat());
-    for (auto* knob : panel.knobs)
+    t.save = map.centreOf(map.panel().saveBtn);
+    t.memory = map.centreOf(*map.panel().memButtons[memorySlot]);
+    t.lcd = map.areaOf(map.panel().lcd);
+    for (auto* knob : map.panel().knobs)
         if (knob->paramId == "cutoff")
         {
-            t.cutoff = centre(knob->slider);
+            t.cutoff = map.centreOf(knob->slider);
             t.found = true;
         }
     return t;

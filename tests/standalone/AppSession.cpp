@@ -212,6 +212,13 @@ bool drag(juce::Point<int> from, juce::Point<int> to)
     return xdotool({ "mouseup", "1" }) && ok;
 }
 
+PanelMap::PanelMap() : editor(dynamic_cast<orx::OrnivaEditor*>(processor.createEditor())) { panel().stopTimer(); }
+
+juce::Rectangle<float> PanelMap::areaOf(juce::Component& part) const
+{
+    return panel().getLocalArea(&part, part.getLocalBounds().toFloat());
+}
+
 PanelOnScreen panelOnScreen(const WindowArea& window)
 {
     const int width = window.width - 2 * frameBorder;

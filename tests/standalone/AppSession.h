@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/VirtualDisplay.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 // What the programs that drive the built standalone app share: starting it with a home folder of
@@ -58,6 +60,19 @@ private:
     int exit = -1;
 };
 
+// Waits until the condition holds; false when it did not in time.
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::seconds timeout)
+{
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < timeout;)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
 // Prints "ok: what" or "FAILED: what" and counts the failures.
 void check(bool ok, const std::string& what);
 int failures();
@@ -94,6 +109,22 @@ bool xdotool(const juce::StringArray& args);
 bool click(juce::Point<int> p, int button = 1);
 // A press, a move in steps of 20 pixels, a release.
 bool drag(juce::Point<int> from, juce::Point<int> to);
+
+// A panel built here from the same code as the app's, its timer stopped: where its parts are, in
+// the panel's design units.
+class PanelMap
+{
+public:
+    PanelMap();
+
+    orx::Panel& panel() const { return *editor->panel; }
+    juce::Rectangle<float> areaOf(juce::Component& part) const;
+    juce::Point<float> centreOf(juce::Component& part) const { return areaOf(part).getCentre(); }
+
+private:
+    orx::OrnivaProcessor processor;
+    std::unique_ptr<orx::OrnivaEditor> editor;
+};
 
 // Maps the panel's design units to screen pixels in the app's window.
 struct PanelOnScreen

@@ -7,7 +7,6 @@
 //   damaged_settings_driver <standalone app> <screenshot.png> <cut|notxml>
 
 #include "AppSession.h"
-#include "editor/PluginEditor.h"
 #include "support/ScreenGrab.h"
 #include "support/VirtualDisplay.h"
 
@@ -58,15 +57,6 @@ juce::MemoryBlock damaged(const char* how)
     }
     const char text[] = "\x1f\x8b not the settings, nor XML \x01\x02";
     return { text, sizeof(text) - 1 };
-}
-
-juce::Rectangle<float> lcdArea()
-{
-    orx::OrnivaProcessor proc;
-    std::unique_ptr<orx::OrnivaEditor> editor(dynamic_cast<orx::OrnivaEditor*>(proc.createEditor()));
-    auto& panel = *editor->panel;
-    panel.stopTimer();
-    return panel.getLocalArea(&panel.lcd, panel.lcd.getLocalBounds().toFloat());
 }
 
 // The LCD as the app shows it from its panel's first moments until it has settled: every look
@@ -127,7 +117,8 @@ int main(int argc, char** argv)
         const auto area = windowArea(driver.display, window);
         const auto screen = panelOnScreen(area);
         expect(waitUntilShown(area, 0ms), "the app shows its panel");
-        const auto seen = lcdWhileStarting(screen.area(lcdArea()));
+        const PanelMap map;
+        const auto seen = lcdWhileStarting(screen.area(map.areaOf(map.panel().lcd)));
         const auto lcdKept = juce::File(juce::String(argv[2])).getSiblingFile(juce::String("damaged-settings-") + how + "-lcd.png");
         expect(saidSomethingAtStart(seen, lcdKept), "the LCD says so at start (kept in " + lcdKept.getFullPathName().toStdString() + ")");
 

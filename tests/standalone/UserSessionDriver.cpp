@@ -69,13 +69,9 @@ struct Targets
 
 Targets findTargets()
 {
-    orx::OrnivaProcessor proc;
-    std::unique_ptr<orx::OrnivaEditor> editor(dynamic_cast<orx::OrnivaEditor*>(proc.createEditor()));
-    auto& panel = *editor->panel;
-    panel.stopTimer();
-    auto centre = [&panel](juce::Component& c) {
-        return panel.getLocalArea(&c, c.getLocalBounds().toFloat()).getCentre();
-    };
+    const PanelMap map;
+    auto& panel = map.panel();
+    auto centre = [&map](juce::Component& c) { return map.centreOf(c); };
     auto knobCentre = [&](const char* id) {
         for (auto* knob : panel.knobs)
             if (knob->paramId == id)
@@ -88,7 +84,7 @@ Targets findTargets()
     t.advanced = centre(panel.advBtn);
     t.save = centre(panel.saveBtn);
     t.memory = centre(*panel.memButtons[memorySlot]);
-    t.lcd = panel.getLocalArea(&panel.lcd, panel.lcd.getLocalBounds().toFloat());
+    t.lcd = map.areaOf(panel.lcd);
     const auto cutoff = knobCentre("cutoff"), reso = knobCentre("res");
     orx::Chip* preset = nullptr;
     for (auto* chip : panel.chordChips)
