@@ -1,10 +1,10 @@
-// However the standalone app ends, the musician's work is there when it starts again. The app runs
-// on a virtual screen and a JACK server of this driver's own, with a home folder of its own: a
-// knob is turned and the sound stored into a memory with real mouse events (xdotool), the app is
-// ended in one way (its window's close button, a signal, its display going away, or kill -9 once
-// its settings hold the work), and a restart must bring both back. The way to end it is the
-// last argument; on a failure the screen is kept as a PNG at the path given.
-//   app_endings_driver <standalone app> <screenshot.png> <close|sigterm|sigint|sighup|display|kill>
+// However the standalone app ends, the musician's work is there when it starts again. For each way
+// of ending it (its window's close button, SIGTERM, SIGINT, SIGHUP, its display going away, kill -9
+// once its settings hold the work), the app runs on a virtual screen, a JACK server and in a home
+// folder of that way's own: a knob is turned and the sound stored into a memory with real mouse
+// events (xdotool), the app is ended that way, and a restart must bring both back. On the first
+// failure the screen is kept as a PNG at the path given.
+//   app_endings_driver <standalone app> <screenshot.png>
 
 #include "AppSession.h"
 #include "JackServer.h"
@@ -20,7 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +36,11 @@ constexpr int sampleRate = 48000;
 constexpr int memorySlot = 7; // M8
 constexpr float cutoffDragPixels = 80.f;
 
-// A JACK client of the driver's own, to see when the app has joined the server.
+// A JACK client of the driver's own, to see when the app has joined the server. It joins once the
+// server runs, which may wait for a server of another program to end (see JackServer::keepStarting):
+// many copies of the tests side by side take turns.
+constexpr auto serverTurnLimit = 600s;
+
 class JackPeer
 {
 public:
@@ -48,7 +52,7 @@ public:
                 client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
                 return client != nullptr || !server.keepStarting();
             },
-            120s);
+            serverTurnLimit);
     }
     ~JackPeer()
     {
@@ -154,12 +158,12 @@ struct StartedApp
     PanelOnScreen screen;
 };
 
-std::optional<StartedApp> startApp(OwnScreenDriver& driver, const JackPeer& peer)
+std::optional<StartedApp> startApp(OwnScreenDriver& driver, const JackPeer& peer, const std::string& home)
 {
     StartedApp started;
     {
         const JackClientNamesLock namesLock;
-        started.run = std::make_unique<AppRun>(driver.app, driver.home);
+        started.run = std::make_unique<AppRun>(driver.app, home);
         started.window = started.run->waitForWindow(driver.display);
         if (!expect(started.window != 0, "the app opens its window"))
             return std::nullopt;
@@ -194,110 +198,111 @@ void makeWork(const StartedApp& app, const Targets& t)
     click(app.screen.at(t.memory));
 }
 
+// The ways the app ends.
+enum class Way
+{
+    closeButton,
+    signal,
+    displayGone,
+    killAfterWrite, // kill -9, once the settings hold the work
+};
+
 struct Ending
 {
-    const char* name;
     const char* what;
-    int signalNumber;    // 0: not by a signal
-    bool cleanExit;      // whether the app must end by itself with status 0
+    Way way;
+    int signalNumber;
 };
 
 const Ending endings[] = {
-    { "close", "its window's close button", 0, true },
-    { "sigterm", "SIGTERM", SIGTERM, true },
-    { "sigint", "SIGINT", SIGINT, true },
-    { "sighup", "SIGHUP", SIGHUP, true },
-    { "display", "its display going away", 0, false },
-    { "kill", "kill -9 once the settings hold the work", SIGKILL, false },
+    { "its window's close button", Way::closeButton, 0 },
+    { "SIGTERM", Way::signal, SIGTERM },
+    { "SIGINT", Way::signal, SIGINT },
+    { "SIGHUP", Way::signal, SIGHUP },
+    { "its display going away", Way::displayGone, 0 },
+    { "kill -9 once the settings hold the work", Way::killAfterWrite, SIGKILL },
 };
 
-const Ending* endingNamed(const char* name)
-{
-    for (const auto& ending : endings)
-        if (std::strcmp(ending.name, name) == 0)
-            return &ending;
-    return nullptr;
-}
-
 // Ends the app in that way; true when it ended.
-bool endApp(OwnScreenDriver& driver, StartedApp& app, const Ending& ending)
+bool endApp(OwnScreenDriver& driver, StartedApp& app, const Ending& ending, const std::string& home)
 {
-    if (std::strcmp(ending.name, "close") == 0)
-        return app.run->closeAndWait(driver.display, app.window) || app.run->hasEnded();
-    if (std::strcmp(ending.name, "display") == 0)
+    switch (ending.way)
     {
-        driver.endScreen();
-        return app.run->waitForEnd();
+        case Way::closeButton: return app.run->closeAndWait(driver.display, app.window) || app.run->hasEnded();
+        case Way::displayGone: driver.endScreen(); return app.run->waitForEnd();
+        case Way::killAfterWrite:
+            expect(waitFor([&] { return holdsTheSession(savedWork(home)); }, 30s),
+                   "the settings hold the work while the app runs");
+            break;
+        case Way::signal: break;
     }
-    if (ending.signalNumber == SIGKILL)
-        expect(waitFor([&] { return holdsTheSession(savedWork(driver.home)); }, 30s),
-               "the settings hold the work while the app runs");
     app.run->signal(ending.signalNumber);
     return app.run->waitForEnd();
 }
 
-int runEnding(OwnScreenDriver& driver, const Ending& ending)
+// The work made and the app ended in that way: what its settings hold then.
+std::optional<Work> workAfterEnding(OwnScreenDriver& driver, const JackPeer& peer, const Targets& targets,
+                                    const Ending& ending, const std::string& home)
 {
-    const Targets targets = findTargets();
-    if (!expect(targets.found, "the panel has the CUTOFF knob"))
-        return driver.finish();
+    auto app = startApp(driver, peer, home);
+    if (!app.has_value())
+        return std::nullopt;
+    makeWork(*app, targets);
+    expect(!app->run->hasEnded(), "the app is still running after the work");
+    const bool ended = endApp(driver, *app, ending, home);
+    expect(ended, std::string("the app ends on ") + ending.what + (ended ? " (" + app->run->howItEnded() + ")" : ""));
+    if (ended && (ending.way == Way::closeButton || ending.way == Way::signal))
+        expect(app->run->endedCleanly(), std::string("the app quits cleanly on ") + ending.what);
+    auto work = savedWork(home);
+    expect(holdsTheSession(work),
+           std::string("the settings hold the turned knob and the stored memory after ") + ending.what + ": " + describe(work));
+    return work;
+}
 
+// A screen of its own for an app, made the display.
+bool newScreenForTheApp(OwnScreenDriver& driver)
+{
+    return driver.newScreen() && testing_support::ensureWindowManagerAtoms();
+}
+
+// One way of ending, with a home folder, a JACK server and a screen of its own.
+void runEnding(OwnScreenDriver& driver, const Targets& targets, const Ending& ending, int row)
+{
+    std::printf("== %s\n", ending.what);
+    const std::string home = driver.home + "/" + std::to_string(row);
+    juce::File(home).createDirectory();
     // A server name no other copy of this test uses; the app is started with it too.
-    setenv("JACK_DEFAULT_SERVER", ("orniva-test-endings-" + std::to_string(getpid())).c_str(), 1);
-    JackServer server(driver.home + "/jackd.log", sampleRate);
+    setenv("JACK_DEFAULT_SERVER", ("orniva-test-endings-" + std::to_string(getpid()) + "-" + std::to_string(row)).c_str(), 1);
+    JackServer server(home + "/jackd.log", sampleRate);
     const JackPeer peer(server);
     if (!expect(peer.joined(), "the JACK server runs"))
     {
         std::printf("the JACK server's log:\n%s\n", server.log().c_str());
-        return driver.finish();
+        return;
     }
+    // The driver's own toolkit keeps its connection to the first screen: each app runs on another.
+    if (!expect(newScreenForTheApp(driver), "a screen for the app"))
+        return;
 
-    // The driver's own toolkit keeps its connection to the first screen: an app whose display is
-    // to go away runs on another.
-    const bool displayGoes = std::strcmp(ending.name, "display") == 0;
-    if (displayGoes && !expect(driver.newScreen() && testing_support::ensureWindowManagerAtoms(), "a screen for the app"))
-        return driver.finish();
-
-    std::optional<Work> first;
-    if (auto app = startApp(driver, peer))
-    {
-        makeWork(*app, targets);
-        expect(!app->run->hasEnded(), "the app is still running after the work");
-        const bool ended = endApp(driver, *app, ending);
-        expect(ended, std::string("the app ends on ") + ending.what);
-        if (ended && ending.cleanExit)
-            expect(app->run->endedCleanly(),
-                   std::string("the app quits cleanly on ") + ending.what + " (" + app->run->howItEnded() + ")");
-        first = savedWork(driver.home);
-        expect(holdsTheSession(first),
-               std::string("the settings hold the turned knob and the stored memory after ") + ending.what + ": "
-                   + describe(first));
-    }
-    if (!holdsTheSession(first))
-        return driver.finish();
-
-    if (displayGoes && !expect(driver.newScreen() && testing_support::ensureWindowManagerAtoms(), "a new screen for the restart"))
-        return driver.finish();
-    if (auto app = startApp(driver, peer))
-    {
-        const bool clean = app->run->closeAndWait(driver.display, app->window);
-        expect(clean, "the restarted app quits cleanly (" + (app->run->hasEnded() ? app->run->howItEnded() : "still running") + ")");
-        const auto second = savedWork(driver.home);
-        expect(second == first, "a restart brings the work back: " + describe(second));
-    }
-    return driver.finish();
+    const auto first = workAfterEnding(driver, peer, targets, ending, home);
+    // An app whose display went away starts again on a new one.
+    const bool restartable = holdsTheSession(first)
+                             && (driver.display != nullptr || expect(newScreenForTheApp(driver), "a screen for the restart"));
+    if (restartable)
+        if (auto app = startApp(driver, peer, home))
+        {
+            const bool clean = app->run->closeAndWait(driver.display, app->window);
+            expect(clean, "the restarted app quits cleanly ("
+                              + (app->run->hasEnded() ? app->run->howItEnded() : "still running") + ")");
+            const auto second = savedWork(home);
+            expect(second == first, "a restart brings the work back: " + describe(second));
+        }
+    driver.endScreen();
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const Ending* ending = argc >= 4 ? endingNamed(argv[3]) : nullptr;
-    if (ending == nullptr)
-    {
-        std::printf("usage: app_endings_driver <standalone app> <screenshot.png> "
-                    "<close|sigterm|sigint|sighup|display|kill>\n");
-        return 2;
-    }
     OwnScreenDriver driver(argc, argv, "app_endings_driver");
     if (!driver.ready())
         return driver.exitCode();
@@ -305,5 +310,9 @@ int main(int argc, char** argv)
     testing_support::ensureWindowManagerAtoms();
     if (!expect(xdotool({ "version" }), "xdotool runs (scripts/setup installs it)"))
         return 1;
-    return runEnding(driver, *ending);
+    const Targets targets = findTargets();
+    if (expect(targets.found, "the panel has the CUTOFF knob"))
+        for (size_t row = 0; row < std::size(endings); ++row)
+            runEnding(driver, targets, endings[row], static_cast<int>(row));
+    return driver.finish();
 }
