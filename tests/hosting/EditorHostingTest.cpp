@@ -1,11 +1,10 @@
 // The editor as hosts show it: the built VST3 and LV2 bundles loaded through the toolkit's own
 // plug-in hosting, their editors opened into a window of the host and closed again, many times on
 // one instance, while another thread plays notes through it; and a host resizing the window.
+#include "HostDesktop.h"
 #include "PluginLoader.h"
 #include "support/EditorCloser.h"
 #include "support/PlayingThread.h"
-#include "support/ScreenGrab.h"
-#include "support/VirtualDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace
@@ -22,7 +20,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 constexpr int openings = 50;
-constexpr int shownWithinMs = 10000;
 constexpr double panelAspect = 1600.0 / 1090.0;
 
 struct Bundle
@@ -39,51 +36,16 @@ struct Bundle
 const Bundle bundles[] = { { "VST3", VST3_BUNDLE_PATH, true }, { "LV2", LV2_BUNDLE_PATH, false } };
 constexpr int unwatchedOpeningMs = 150;
 
-void runMessageLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
-
-// True once the host's window shows the plug-in's panel rather than the host's black fill: most
-// pixels of a patch in its middle are lit (the panel's darkest metal is brighter than the
-// threshold).
-bool showsPanel(const juce::Component& window)
-{
-    const auto middle = window.getScreenBounds().withSizeKeepingCentre(160, 80);
-    const auto pixels = testing_support::grabScreen(middle);
-    if (!pixels.isValid())
-        return false;
-    int lit = 0, all = 0;
-    for (int y = 0; y < pixels.getHeight(); y += 4)
-        for (int x = 0; x < pixels.getWidth(); x += 4, ++all)
-        {
-            const auto c = pixels.getPixelAt(x, y);
-            lit += juce::jmax(c.getRed(), c.getGreen(), c.getBlue()) > 24 ? 1 : 0;
-        }
-    return all > 0 && lit * 2 > all;
-}
-
-bool waitUntilShown(const juce::Component& window)
-{
-    for (int waited = 0; waited < shownWithinMs; waited += 10)
-    {
-        if (showsPanel(window))
-            return true;
-        runMessageLoop(10);
-    }
-    return false;
-}
+using hosting_testing::runMessageLoop;
+using hosting_testing::waitUntilShown;
 
 // A plug-in instance made from a bundle, its editors opened on the desktop of the virtual display.
 class HostedPlugin : public ::testing::Test
 {
 protected:
-    // The host's windows go on a virtual screen of their own, of one size whatever screen the
-    // tests run on, where no other test program's window can cover the patch the panel is looked
-    // for in.
     static void SetUpTestSuite()
     {
-        static const testing_support::PrivateScreen ownScreen(1920, 1200);
-        if (!ownScreen.displayName().empty())
-            setenv("DISPLAY", ownScreen.displayName().c_str(), 1);
-        testing_support::ensureWindowManagerAtoms();
+        hosting_testing::moveToOwnScreen();
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 

@@ -46,48 +46,9 @@ mkdir -p "$HOME/.local/share"
 cp -r "$lv2" "$HOME/.lv2/"
 export LV2_PATH="$HOME/.lv2"
 
-# A screen wide enough for the main window and the plug-in window side by side: there is no window
-# manager, and every window would otherwise open at the top left, over the others.
-Xvfb -displayfd 3 -screen 0 3000x1250x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-ardour_pid=""
-stop_all() {
-    [ -n "$ardour_pid" ] && kill -9 "$ardour_pid" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
-    cp "$work"/*.log "$shots/" 2>/dev/null
-    cleanup
-}
-trap stop_all EXIT
-
-# Ardour as a returning user with the engine set up: no welcome wizard (".a7"), no warning about
-# the locked-memory limit, and the JACK server started above taken at once. Made anew before each
-# start: Ardour rewrites its files there when it quits, and one killed while it did so leaves them
-# unreadable ("Could not initialize Ardour"). The plug-in scanner's cache is elsewhere (~/.cache).
-reset_ardour_config() {
-    rm -rf "$HOME/.config/ardour7"
-    mkdir -p "$HOME/.config/ardour7"
-    touch "$HOME/.config/ardour7/.a7"
-    cat >"$HOME/.config/ardour7/instant.xml" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<instant><no-memory-warning/></instant>
-XML
-    cat >"$HOME/.config/ardour7/config" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="plugin-path-vst3" value="$HOME/.vst3"/>
-    <Option name="try-autostart-engine" value="1"/>
-  </Config>
-  <Extra><AudioMIDISetup><EngineStates>
-    <State backend="JACK" driver="" device="" input-device="" output-device="" sample-rate="48000"
-           buffer-size="512" n-periods="0" input-latency="0" output-latency="0" lm-input=""
-           lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1"><MIDIDevices/></State>
-  </EngineStates></AudioMIDISetup></Extra>
-</Ardour>
-XML
-}
+source "$here/ardour-gui.sh"
+# The main window and the plug-in window side by side.
+start_display 3000x1250
 
 # The bank the import takes: one memory, M3, under a name no factory memory has.
 sounds="$HOME/Music/Kyvelt/ORNIVA X/Sounds"
@@ -104,33 +65,7 @@ report() { # check format title-before title-after state verdict
     [ "$6" = PASS ] || failures=$((failures + 1))
 }
 
-# ---- windows -------------------------------------------------------------------------------------
-
-# The first visible window whose name matches, waited for up to the given tenths of a second.
-find_window() {
-    local pattern="$1" tenths="${2:-100}" id
-    for _ in $(seq "$tenths"); do
-        id="$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)" || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-title() { xdotool getwindowname "$main" 2>/dev/null || echo "(gone)"; }
-modified() { [[ "$(title)" == \** ]]; }
-
-# Waits up to the given tenths of a second for the title to show the session modified (or not).
-wait_title() {
-    local want="$1" tenths="$2"
-    for _ in $(seq "$tenths"); do
-        if [ "$want" = modified ]; then modified && return 0; else modified || return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-shot() { import -window root "$shots/$1.png" 2>/dev/null || true; }
+# ---- the saved state and the plug-in's popups ---------------------------------------------------
 
 # A digest of the plug-in state in the saved session, to tell whether an action reached the state
 # at all: the VST3 state is base64 in the session file's <chunk>; an LV2 state is a state.ttl in
@@ -162,46 +97,12 @@ close_popups() {
     done
 }
 
-# Keys for Ardour go to its main window: with no window manager, focus goes only where it is put.
-ardour_keys() { xdotool windowfocus --sync "$main" key "$@"; }
-
-save_session() {
-    ardour_keys ctrl+s
-    wait_title clean 100 || echo "   (the title still shows the session modified after Ctrl+S)"
-}
-
-# Where the plug-in's own view lies on the screen: the largest window inside Ardour's plug-in
-# window (above it Ardour has its toolbar). Sets view_x, view_y, view_w, view_h.
-locate_view() {
-    # xwininfo's lines end "WxH+x+y  +absolute-x+absolute-y".
-    read -r view_w view_h view_x view_y < <(xwininfo -tree -id "$plugin_window" |
-        sed -n 's/.* \([0-9]\+\)x\([0-9]\+\)[-+][0-9]\+[-+][0-9]\+ \+[+]\([0-9]\+\)[+]\([0-9]\+\)$/\1 \2 \3 \4/p' |
-        sort -k1,1n -k2,2n | tail -1) || { echo "no view inside the plug-in's window"; exit 1; }
-}
-
-# A point of the panel in its design units (the 1600 x 1090 layout), on the screen.
-at() {
-    echo "$((view_x + $1 * view_w / 1600)) $((view_y + $2 * view_h / 1090))"
-}
-click() { xdotool mousemove $(at "$1" "$2") click 1; sleep 0.3; }
-
-# A JUCE popup of the plug-in (menu, dialog): keys go where the X focus is.
-popup_keys() {
-    local window="$1"
-    shift
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    for key in "$@"; do
-        xdotool key "$key"
-        sleep 0.15
-    done
-}
-
 # ---- the panel's controls, in design units (editor/Layout.h, editor/PanelBuild.cpp) ------------
+# (BROWSE's is in ardour-gui.sh.)
 
 # CUTOFF's dial: its bounds are (865, 184, 98, 106), the dial above its label.
 knob_x=914 knob_y=226
-# BROWSE and ADVANCED: the centres of L::browse and L::adv.
-browse_x=1332 browse_y=56
+# ADVANCED: the centre of L::adv.
 advanced_x=1456 advanced_y=56
 # LIVE MEMORIES: SAVE at the inner area's top right, M8 the last of the first row of eight.
 save_x=994 save_y=563
@@ -339,54 +240,6 @@ check_idle() {
 }
 
 # ---- a session in the GUI ---------------------------------------------------------------------------
-
-start_ardour() {
-    reset_ardour_config
-    ardour -n -a "$session/$name.ardour" >>"$work/ardour-$format.log" 2>&1 &
-    ardour_pid=$!
-    main="$(find_window "^\\*?$name - Ardour\$" 900)" || {
-        shot "$format-no-main-window"
-        echo "Ardour did not open the session ($format); see $shots"
-        exit 1
-    }
-}
-
-# Session > Quit on a saved session closes Ardour without a question; a signal is the fallback
-# (after a question the check asked for, or a quit that hangs).
-stop_ardour() {
-    ardour_keys ctrl+q 2>/dev/null || true
-    for _ in $(seq 300); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
-    kill "$ardour_pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$ardour_pid" 2>/dev/null || true
-    wait "$ardour_pid" 2>/dev/null || true
-    ardour_pid=""
-}
-
-# The plug-in's window, from a double click on it in the mixer strip (the only track's, the first
-# strip; its processor box's first entry is the instrument). Placed beside the main window.
-open_plugin_window() {
-    plugin_window="$(find_window 'ORNIVA X' 10)" || true
-    local attempt
-    for attempt in 1 2; do
-        [ -n "$plugin_window" ] && break
-        # Alt+M shows the mixer (it does not toggle). In the 1348 x 713 main window Ardour opens
-        # in, the strip's first processor entry lies here.
-        ardour_keys alt+m
-        sleep 1.5
-        read -r mx my < <(xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
-        xdotool mousemove $((mx + 330)) $((my + 187)) click --repeat 2 --delay 80 1
-        plugin_window="$(find_window 'ORNIVA X' 150)" || true
-    done
-    [ -n "$plugin_window" ] || {
-        shot "$format-no-plugin-window"
-        echo "the plug-in's window did not open ($format); see $shots"
-        exit 1
-    }
-    xdotool windowmove --sync "$plugin_window" 1380 0 2>/dev/null || true
-    sleep 1.5
-    locate_view
-}
 
 run_format() {
     format="$1"
