@@ -13,13 +13,13 @@ constexpr int watchIntervalMs = 250;
 
 // A JACK device without its server is closed and has no sample rate: it dropped its client before
 // it closed, so once it is seen closed the client is gone. One that was never opened (no output
-// chosen) still has its client.
+// chosen) still has its client; one made while no server ran never had one.
 bool hasLostItsServer(juce::AudioIODevice& device)
 {
     return !device.isOpen() && device.getAvailableSampleRates().isEmpty();
 }
 
-// The toolkit's JACK device, deleted with this one unless it lost its server.
+// The toolkit's JACK device, deleted with this one unless it was open when its server went.
 class KeptJackDevice : public juce::AudioIODevice
 {
 public:
@@ -30,7 +30,10 @@ public:
 
     ~KeptJackDevice() override
     {
-        if (hasLostItsServer(*jack))
+        // Only opening gives the JACK library the device to call back. One that never opened (made
+        // while no server ran, as when the user chooses its output again before the server is
+        // back) is deleted: kept, each such attempt would cost memory for good.
+        if (opened && hasLostItsServer(*jack))
             jack.release(); // the JACK library may still call it: kept on purpose
     }
 
@@ -43,7 +46,9 @@ public:
     int getDefaultBufferSize() override { return jack->getDefaultBufferSize(); }
     juce::String open(const juce::BigInteger& inputs, const juce::BigInteger& outputs, double rate, int size) override
     {
-        return jack->open(inputs, outputs, rate, size);
+        auto error = jack->open(inputs, outputs, rate, size);
+        opened = opened || error.isEmpty();
+        return error;
     }
     void close() override { jack->close(); }
     bool isOpen() override { return jack->isOpen(); }
@@ -62,6 +67,7 @@ public:
 
 private:
     std::unique_ptr<juce::AudioIODevice> jack;
+    bool opened = false;
 };
 
 // The toolkit's JACK device type, making its devices KeptJackDevices.
@@ -131,11 +137,16 @@ void keepJackDevicesThatLoseTheirServer(juce::AudioDeviceManager& devices)
     if (jackPlaying)
         devices.closeAudioDevice();
     devices.removeAudioDeviceType(toolkitJack);
-    auto kept = std::make_unique<KeptJackDeviceType>(std::move(jack));
+    auto kept = keepingDevicesThatLoseTheirServer(std::move(jack));
     kept->scanForDevices();
     devices.addAudioDeviceType(std::move(kept));
     if (jackPlaying)
         devices.setAudioDeviceSetup(setup, false);
+}
+
+std::unique_ptr<juce::AudioIODeviceType> keepingDevicesThatLoseTheirServer(std::unique_ptr<juce::AudioIODeviceType> jack)
+{
+    return std::make_unique<KeptJackDeviceType>(std::move(jack));
 }
 
 JackServerWatch::JackServerWatch(juce::AudioDeviceManager& devicesToWatch, std::function<void()> whenServerGone)

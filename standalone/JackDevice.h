@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <functional>
+#include <memory>
 
 // The standalone app's JACK audio device: taken on a first start when a JACK server runs, and
 // put aside when its server goes away.
@@ -22,6 +23,10 @@ void preferJackOnFirstStart(juce::PropertySet& settings);
 // after it is gone, and the app would crash. Such a device is kept instead (a small leak, once
 // for each server lost). A JACK device playing now is opened again under the cover.
 void keepJackDevicesThatLoseTheirServer(juce::AudioDeviceManager& devices);
+
+// The cover itself: a device type that makes the devices of the given JACK device type and keeps,
+// rather than deletes, each one that was open when its server went. Any other is deleted.
+std::unique_ptr<juce::AudioIODeviceType> keepingDevicesThatLoseTheirServer(std::unique_ptr<juce::AudioIODeviceType> jack);
 
 // Notices on the message thread that the JACK server of the current device has gone away.
 // The toolkit's JACK device closes itself then (on JACK's own thread) without telling the device

@@ -110,14 +110,20 @@ TEST_F(JackDeviceTest, FirstStartTakesTheRunningServerAndLeavesAChosenDevice)
     }
 }
 
-// The settings window, when the user picks an output: it looks for devices, and asks for the
-// output chosen with the rest of the setup as it is.
-juce::String chooseOutput(juce::AudioDeviceManager& devices, const juce::String& output)
+// The settings window, when the user picks an output from its list: it asks for the output chosen
+// with the rest of the setup as it is.
+juce::String pickOutput(juce::AudioDeviceManager& devices, const juce::String& output)
 {
-    devices.getCurrentDeviceTypeObject()->scanForDevices();
     auto setup = devices.getAudioDeviceSetup();
     setup.outputDeviceName = output;
     return devices.setAudioDeviceSetup(setup, true);
+}
+
+// The same in a settings window opened now: it looks for devices first.
+juce::String chooseOutput(juce::AudioDeviceManager& devices, const juce::String& output)
+{
+    devices.getCurrentDeviceTypeObject()->scanForDevices();
+    return pickOutput(devices, output);
 }
 
 TEST_F(JackDeviceTest, AServerThatGoesIsNoticedAndItsOutputPlaysAgainOnceItIsBack)
@@ -147,6 +153,134 @@ TEST_F(JackDeviceTest, AServerThatGoesIsNoticedAndItsOutputPlaysAgainOnceItIsBac
     EXPECT_TRUE(device->isOpen()) << "choosing the output again opens it";
     EXPECT_EQ(device->getCurrentSampleRate(), sampleRate);
     EXPECT_EQ(noticed, 1);
+}
+
+// The toolkit's JACK devices, each counted when made and when deleted.
+struct DeviceCount
+{
+    int made = 0;
+    int deleted = 0;
+};
+
+class CountedJackDevice : public juce::AudioIODevice
+{
+public:
+    CountedJackDevice(juce::AudioIODevice* jackDevice, DeviceCount& deviceCount)
+        : AudioIODevice(jackDevice->getName(), jackDevice->getTypeName()), jack(jackDevice), count(deviceCount)
+    {
+        ++count.made;
+    }
+    ~CountedJackDevice() override { ++count.deleted; }
+
+    juce::AudioIODevice& inner() const { return *jack; }
+
+    juce::StringArray getOutputChannelNames() override { return jack->getOutputChannelNames(); }
+    juce::StringArray getInputChannelNames() override { return jack->getInputChannelNames(); }
+    juce::Array<double> getAvailableSampleRates() override { return jack->getAvailableSampleRates(); }
+    juce::Array<int> getAvailableBufferSizes() override { return jack->getAvailableBufferSizes(); }
+    int getDefaultBufferSize() override { return jack->getDefaultBufferSize(); }
+    juce::String open(const juce::BigInteger& inputs, const juce::BigInteger& outputs, double rate, int size) override
+    {
+        return jack->open(inputs, outputs, rate, size);
+    }
+    void close() override { jack->close(); }
+    bool isOpen() override { return jack->isOpen(); }
+    void start(juce::AudioIODeviceCallback* callback) override { jack->start(callback); }
+    void stop() override { jack->stop(); }
+    bool isPlaying() override { return jack->isPlaying(); }
+    juce::String getLastError() override { return jack->getLastError(); }
+    int getCurrentBufferSizeSamples() override { return jack->getCurrentBufferSizeSamples(); }
+    double getCurrentSampleRate() override { return jack->getCurrentSampleRate(); }
+    int getCurrentBitDepth() override { return jack->getCurrentBitDepth(); }
+    juce::BigInteger getActiveOutputChannels() const override { return jack->getActiveOutputChannels(); }
+    juce::BigInteger getActiveInputChannels() const override { return jack->getActiveInputChannels(); }
+    int getOutputLatencyInSamples() override { return jack->getOutputLatencyInSamples(); }
+    int getInputLatencyInSamples() override { return jack->getInputLatencyInSamples(); }
+
+private:
+    std::unique_ptr<juce::AudioIODevice> jack;
+    DeviceCount& count;
+};
+
+class CountedJackDeviceType : public juce::AudioIODeviceType
+{
+public:
+    explicit CountedJackDeviceType(DeviceCount& deviceCount)
+        : AudioIODeviceType("JACK"), jack(juce::AudioIODeviceType::createAudioIODeviceType_JACK()), count(deviceCount)
+    {
+    }
+
+    void scanForDevices() override { jack->scanForDevices(); }
+    juce::StringArray getDeviceNames(bool inputs) const override { return jack->getDeviceNames(inputs); }
+    int getDefaultDeviceIndex(bool input) const override { return jack->getDefaultDeviceIndex(input); }
+    int getIndexOfDevice(juce::AudioIODevice* device, bool input) const override
+    {
+        auto* counted = dynamic_cast<CountedJackDevice*>(device);
+        return counted != nullptr ? jack->getIndexOfDevice(&counted->inner(), input) : -1;
+    }
+    bool hasSeparateInputsAndOutputs() const override { return jack->hasSeparateInputsAndOutputs(); }
+    juce::AudioIODevice* createDevice(const juce::String& output, const juce::String& input) override
+    {
+        auto* device = jack->createDevice(output, input);
+        return device != nullptr ? new CountedJackDevice(device, count) : nullptr;
+    }
+
+private:
+    std::unique_ptr<juce::AudioIODeviceType> jack;
+    DeviceCount& count;
+};
+
+TEST_F(JackDeviceTest, OnlyADeviceThatWasOpenWhenItsServerWentIsKept)
+{
+    using Steps = std::function<void(juce::AudioDeviceManager&, std::unique_ptr<JackServer>&)>;
+    struct Case
+    {
+        const char* what;
+        Steps steps;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "its output picked while the server is down, from a list made while it ran: never opened",
+          [](juce::AudioDeviceManager& devices, std::unique_ptr<JackServer>& server) {
+              ASSERT_TRUE(server->stop());
+              EXPECT_NE(pickOutput(devices, serverOutput), "") << "no server, no device";
+          },
+          false },
+        { "open when its server went, then taken out",
+          [](juce::AudioDeviceManager& devices, std::unique_ptr<JackServer>& server) {
+              ASSERT_EQ(chooseOutput(devices, serverOutput), "");
+              bool noticed = false;
+              const orx::JackServerWatch watch(devices, [&noticed] { noticed = true; });
+              ASSERT_TRUE(server->stop());
+              ASSERT_TRUE(runUntil([&noticed] { return noticed; }, 30s)) << "the server's going is noticed";
+          },
+          true },
+        { "closed while its server ran",
+          [](juce::AudioDeviceManager& devices, std::unique_ptr<JackServer>&) {
+              ASSERT_EQ(chooseOutput(devices, serverOutput), "");
+              devices.closeAudioDevice();
+          },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto server = startServer();
+        DeviceCount count;
+        {
+            juce::AudioDeviceManager devices;
+            devices.addAudioDeviceType(orx::keepingDevicesThatLoseTheirServer(std::make_unique<CountedJackDeviceType>(count)));
+            // JACK chosen, no output yet: the list of outputs is made while the server runs.
+            juce::XmlElement noOutput("DEVICESETUP");
+            noOutput.setAttribute("deviceType", "JACK");
+            ASSERT_EQ(devices.initialise(0, 2, &noOutput, false), "");
+            ASSERT_TRUE(devices.getCurrentDeviceTypeObject()->getDeviceNames(false).contains(serverOutput));
+            c.steps(devices, server);
+        }
+        EXPECT_GE(count.made, 1);
+        EXPECT_EQ(count.made - count.deleted, c.kept ? 1 : 0) << "devices kept once the device manager is gone";
+    }
 }
 
 } // namespace
