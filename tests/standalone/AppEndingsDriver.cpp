@@ -45,14 +45,8 @@ class JackPeer
 {
 public:
     explicit JackPeer(JackServer& server)
+        : client(server.join("orniva-test-peer-" + std::to_string(getpid()), serverTurnLimit))
     {
-        const std::string name = "orniva-test-peer-" + std::to_string(getpid());
-        waitFor(
-            [&] {
-                client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
-                return client != nullptr || !server.keepStarting();
-            },
-            serverTurnLimit);
     }
     ~JackPeer()
     {

@@ -20,6 +20,19 @@ JackServer::JackServer(const std::string& logFileToWrite, int rate) : logFile(lo
     start();
 }
 
+jack_client_t* JackServer::join(const std::string& clientName, std::chrono::seconds limit)
+{
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < limit;)
+    {
+        if (auto* client = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr))
+            return client;
+        if (!keepStarting())
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return nullptr;
+}
+
 void JackServer::start()
 {
     const std::string rate = std::to_string(sampleRate);

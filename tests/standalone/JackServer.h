@@ -1,5 +1,8 @@
 #pragma once
 
+#include <jack/jack.h>
+
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 
@@ -23,6 +26,10 @@ public:
     // machine already runs as many JACK servers as jackd allows (eight, other programs' and other
     // copies of the tests' counted), which end in turn. False once it ended for another reason.
     bool keepStarting();
+
+    // Opens a client of this name on the server once it runs, waiting its turn (keepStarting) for
+    // up to the limit; null when the server never came. The caller closes it.
+    jack_client_t* join(const std::string& clientName, std::chrono::seconds limit);
 
     // Asks the server to end, as its user would, and waits for it; true when it ended.
     bool stop();

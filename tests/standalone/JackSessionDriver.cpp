@@ -65,13 +65,7 @@ public:
     explicit Recorder(JackServer& server)
     {
         // A name of its own: see JackClientNamesLock.
-        const std::string name = "orniva-test-recorder-" + std::to_string(getpid());
-        waitFor(
-            [&] {
-                client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
-                return client != nullptr || !server.keepStarting();
-            },
-            120s);
+        client = server.join("orniva-test-recorder-" + std::to_string(getpid()), 120s);
         if (client == nullptr)
             return;
         for (size_t i = 0; i < inputs.size(); ++i)
