@@ -1,5 +1,7 @@
 #include "standalone/JackDevice.h"
 
+#include "standalone/WrappedAudioDevice.h"
+
 #include <memory>
 #include <utility>
 
@@ -20,86 +22,39 @@ bool hasLostItsServer(juce::AudioIODevice& device)
 }
 
 // The toolkit's JACK device, deleted with this one unless it was open when its server went.
-class KeptJackDevice : public juce::AudioIODevice
+class KeptJackDevice : public WrappedAudioDevice
 {
 public:
-    explicit KeptJackDevice(juce::AudioIODevice* jackDevice)
-        : AudioIODevice(jackDevice->getName(), jackDevice->getTypeName()), jack(jackDevice)
-    {
-    }
+    using WrappedAudioDevice::WrappedAudioDevice;
 
     ~KeptJackDevice() override
     {
         // Only opening gives the JACK library the device to call back. One that never opened (made
         // while no server ran, as when the user chooses its output again before the server is
         // back) is deleted: kept, each such attempt would cost memory for good.
-        if (opened && hasLostItsServer(*jack))
-            jack.release(); // the JACK library may still call it: kept on purpose
+        if (opened && hasLostItsServer(*wrapped))
+            wrapped.release(); // the JACK library may still call it: kept on purpose
     }
 
-    juce::AudioIODevice& inner() const { return *jack; }
-
-    juce::StringArray getOutputChannelNames() override { return jack->getOutputChannelNames(); }
-    juce::StringArray getInputChannelNames() override { return jack->getInputChannelNames(); }
-    juce::Array<double> getAvailableSampleRates() override { return jack->getAvailableSampleRates(); }
-    juce::Array<int> getAvailableBufferSizes() override { return jack->getAvailableBufferSizes(); }
-    int getDefaultBufferSize() override { return jack->getDefaultBufferSize(); }
     juce::String open(const juce::BigInteger& inputs, const juce::BigInteger& outputs, double rate, int size) override
     {
-        auto error = jack->open(inputs, outputs, rate, size);
+        auto error = WrappedAudioDevice::open(inputs, outputs, rate, size);
         opened = opened || error.isEmpty();
         return error;
     }
-    void close() override { jack->close(); }
-    bool isOpen() override { return jack->isOpen(); }
-    void start(juce::AudioIODeviceCallback* callback) override { jack->start(callback); }
-    void stop() override { jack->stop(); }
-    bool isPlaying() override { return jack->isPlaying(); }
-    juce::String getLastError() override { return jack->getLastError(); }
-    int getCurrentBufferSizeSamples() override { return jack->getCurrentBufferSizeSamples(); }
-    double getCurrentSampleRate() override { return jack->getCurrentSampleRate(); }
-    int getCurrentBitDepth() override { return jack->getCurrentBitDepth(); }
-    juce::BigInteger getActiveOutputChannels() const override { return jack->getActiveOutputChannels(); }
-    juce::BigInteger getActiveInputChannels() const override { return jack->getActiveInputChannels(); }
-    int getOutputLatencyInSamples() override { return jack->getOutputLatencyInSamples(); }
-    int getInputLatencyInSamples() override { return jack->getInputLatencyInSamples(); }
-    int getXRunCount() const noexcept override { return jack->getXRunCount(); }
 
 private:
-    std::unique_ptr<juce::AudioIODevice> jack;
     bool opened = false;
 };
 
 // The toolkit's JACK device type, making its devices KeptJackDevices.
-class KeptJackDeviceType : public juce::AudioIODeviceType, private juce::AudioIODeviceType::Listener
+class KeptJackDeviceType : public WrappedAudioDeviceType
 {
 public:
-    explicit KeptJackDeviceType(std::unique_ptr<juce::AudioIODeviceType> jackType)
-        : AudioIODeviceType(jackType->getTypeName()), jack(std::move(jackType))
-    {
-        jack->addListener(this);
-    }
-    ~KeptJackDeviceType() override { jack->removeListener(this); }
-
-    void scanForDevices() override { jack->scanForDevices(); }
-    juce::StringArray getDeviceNames(bool inputs) const override { return jack->getDeviceNames(inputs); }
-    int getDefaultDeviceIndex(bool input) const override { return jack->getDefaultDeviceIndex(input); }
-    int getIndexOfDevice(juce::AudioIODevice* device, bool input) const override
-    {
-        auto* kept = dynamic_cast<KeptJackDevice*>(device);
-        return kept != nullptr ? jack->getIndexOfDevice(&kept->inner(), input) : -1;
-    }
-    bool hasSeparateInputsAndOutputs() const override { return jack->hasSeparateInputsAndOutputs(); }
-    juce::AudioIODevice* createDevice(const juce::String& output, const juce::String& input) override
-    {
-        auto* device = jack->createDevice(output, input);
-        return device != nullptr ? new KeptJackDevice(device) : nullptr;
-    }
+    using WrappedAudioDeviceType::WrappedAudioDeviceType;
 
 private:
-    void audioDeviceListChanged() override { callDeviceChangeListeners(); }
-
-    std::unique_ptr<juce::AudioIODeviceType> jack;
+    WrappedAudioDevice* wrap(juce::AudioIODevice* device) override { return new KeptJackDevice(device); }
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "JackServer.h"
 #include "standalone/JackDevice.h"
+#include "standalone/WrappedAudioDevice.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
@@ -162,71 +163,32 @@ struct DeviceCount
     int deleted = 0;
 };
 
-class CountedJackDevice : public juce::AudioIODevice
+class CountedJackDevice : public orx::WrappedAudioDevice
 {
 public:
     CountedJackDevice(juce::AudioIODevice* jackDevice, DeviceCount& deviceCount)
-        : AudioIODevice(jackDevice->getName(), jackDevice->getTypeName()), jack(jackDevice), count(deviceCount)
+        : WrappedAudioDevice(jackDevice), count(deviceCount)
     {
         ++count.made;
     }
     ~CountedJackDevice() override { ++count.deleted; }
 
-    juce::AudioIODevice& inner() const { return *jack; }
-
-    juce::StringArray getOutputChannelNames() override { return jack->getOutputChannelNames(); }
-    juce::StringArray getInputChannelNames() override { return jack->getInputChannelNames(); }
-    juce::Array<double> getAvailableSampleRates() override { return jack->getAvailableSampleRates(); }
-    juce::Array<int> getAvailableBufferSizes() override { return jack->getAvailableBufferSizes(); }
-    int getDefaultBufferSize() override { return jack->getDefaultBufferSize(); }
-    juce::String open(const juce::BigInteger& inputs, const juce::BigInteger& outputs, double rate, int size) override
-    {
-        return jack->open(inputs, outputs, rate, size);
-    }
-    void close() override { jack->close(); }
-    bool isOpen() override { return jack->isOpen(); }
-    void start(juce::AudioIODeviceCallback* callback) override { jack->start(callback); }
-    void stop() override { jack->stop(); }
-    bool isPlaying() override { return jack->isPlaying(); }
-    juce::String getLastError() override { return jack->getLastError(); }
-    int getCurrentBufferSizeSamples() override { return jack->getCurrentBufferSizeSamples(); }
-    double getCurrentSampleRate() override { return jack->getCurrentSampleRate(); }
-    int getCurrentBitDepth() override { return jack->getCurrentBitDepth(); }
-    juce::BigInteger getActiveOutputChannels() const override { return jack->getActiveOutputChannels(); }
-    juce::BigInteger getActiveInputChannels() const override { return jack->getActiveInputChannels(); }
-    int getOutputLatencyInSamples() override { return jack->getOutputLatencyInSamples(); }
-    int getInputLatencyInSamples() override { return jack->getInputLatencyInSamples(); }
-
 private:
-    std::unique_ptr<juce::AudioIODevice> jack;
     DeviceCount& count;
 };
 
-class CountedJackDeviceType : public juce::AudioIODeviceType
+class CountedJackDeviceType : public orx::WrappedAudioDeviceType
 {
 public:
     explicit CountedJackDeviceType(DeviceCount& deviceCount)
-        : AudioIODeviceType("JACK"), jack(juce::AudioIODeviceType::createAudioIODeviceType_JACK()), count(deviceCount)
+        : WrappedAudioDeviceType(std::unique_ptr<juce::AudioIODeviceType>(juce::AudioIODeviceType::createAudioIODeviceType_JACK())),
+          count(deviceCount)
     {
-    }
-
-    void scanForDevices() override { jack->scanForDevices(); }
-    juce::StringArray getDeviceNames(bool inputs) const override { return jack->getDeviceNames(inputs); }
-    int getDefaultDeviceIndex(bool input) const override { return jack->getDefaultDeviceIndex(input); }
-    int getIndexOfDevice(juce::AudioIODevice* device, bool input) const override
-    {
-        auto* counted = dynamic_cast<CountedJackDevice*>(device);
-        return counted != nullptr ? jack->getIndexOfDevice(&counted->inner(), input) : -1;
-    }
-    bool hasSeparateInputsAndOutputs() const override { return jack->hasSeparateInputsAndOutputs(); }
-    juce::AudioIODevice* createDevice(const juce::String& output, const juce::String& input) override
-    {
-        auto* device = jack->createDevice(output, input);
-        return device != nullptr ? new CountedJackDevice(device, count) : nullptr;
     }
 
 private:
-    std::unique_ptr<juce::AudioIODeviceType> jack;
+    orx::WrappedAudioDevice* wrap(juce::AudioIODevice* device) override { return new CountedJackDevice(device, count); }
+
     DeviceCount& count;
 };
 
