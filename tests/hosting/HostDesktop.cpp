@@ -10,22 +10,6 @@ namespace hosting_testing
 namespace
 {
 constexpr int shownWithinMs = 10000;
-
-bool showsPanel(const juce::Component& window)
-{
-    const auto middle = window.getScreenBounds().withSizeKeepingCentre(160, 80);
-    const auto pixels = testing_support::grabScreen(middle);
-    if (!pixels.isValid())
-        return false;
-    int lit = 0, all = 0;
-    for (int y = 0; y < pixels.getHeight(); y += 4)
-        for (int x = 0; x < pixels.getWidth(); x += 4, ++all)
-        {
-            const auto c = pixels.getPixelAt(x, y);
-            lit += juce::jmax(c.getRed(), c.getGreen(), c.getBlue()) > 24 ? 1 : 0;
-        }
-    return all > 0 && lit * 2 > all;
-}
 } // namespace
 
 void moveToOwnScreen()
@@ -42,7 +26,7 @@ bool waitUntilShown(const juce::Component& window)
 {
     for (int waited = 0; waited < shownWithinMs; waited += 10)
     {
-        if (showsPanel(window))
+        if (testing_support::showsPanelInMiddle(window.getScreenBounds()))
             return true;
         runMessageLoop(10);
     }

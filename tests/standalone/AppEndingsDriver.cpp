@@ -122,8 +122,11 @@ std::optional<Work> savedWork(const std::string& home)
 // The start-up sound's cutoff, which the drag moves away from.
 float startupCutoff()
 {
-    orx::OrnivaProcessor p;
-    return p.apvts.getRawParameterValue("cutoff")->load();
+    static const float cutoff = [] {
+        const orx::OrnivaProcessor p;
+        return p.apvts.getRawParameterValue("cutoff")->load();
+    }();
+    return cutoff;
 }
 
 // True when the work is the session's: the cutoff moved, and the memory holds the sound with it.

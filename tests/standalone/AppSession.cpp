@@ -230,19 +230,10 @@ PanelOnScreen panelOnScreen(const WindowArea& window)
 
 bool waitUntilShown(const WindowArea& window, std::chrono::milliseconds lookFirst)
 {
-    const auto middle =
-        juce::Rectangle<int>(window.x, window.y, window.width, window.height).withSizeKeepingCentre(160, 80);
+    const juce::Rectangle<int> area(window.x, window.y, window.width, window.height);
     for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 30s;)
     {
-        const auto pixels = testing_support::grabScreen(middle);
-        int lit = 0, all = 0;
-        for (int y = 0; y < pixels.getHeight(); y += 4)
-            for (int x = 0; x < pixels.getWidth(); x += 4, ++all)
-            {
-                const auto c = pixels.getPixelAt(x, y);
-                lit += juce::jmax(c.getRed(), c.getGreen(), c.getBlue()) > 24 ? 1 : 0;
-            }
-        if (all > 0 && lit * 2 > all)
+        if (testing_support::showsPanelInMiddle(area))
         {
             std::this_thread::sleep_for(lookFirst);
             return true;

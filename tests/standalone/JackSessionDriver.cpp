@@ -45,18 +45,6 @@ constexpr float heardLevel = 1e-2f;  // a played note goes above this (-40 dB)
 
 Display* display = nullptr;
 
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::seconds timeout)
-{
-    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < timeout;)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
-
 // A JACK client that records the loudest sample of its two inputs since it was last reset.
 class Recorder
 {

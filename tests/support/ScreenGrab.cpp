@@ -35,6 +35,21 @@ juce::Image grabScreen(juce::Rectangle<int> area)
     return image;
 }
 
+bool showsPanelInMiddle(juce::Rectangle<int> window)
+{
+    const auto pixels = grabScreen(window.withSizeKeepingCentre(160, 80));
+    if (!pixels.isValid())
+        return false;
+    int lit = 0, all = 0;
+    for (int y = 0; y < pixels.getHeight(); y += 4)
+        for (int x = 0; x < pixels.getWidth(); x += 4, ++all)
+        {
+            const auto c = pixels.getPixelAt(x, y);
+            lit += juce::jmax(c.getRed(), c.getGreen(), c.getBlue()) > 24 ? 1 : 0;
+        }
+    return all > 0 && lit * 2 > all;
+}
+
 bool samePixels(const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())

@@ -10,6 +10,11 @@ namespace testing_support
 // not on the screen.
 juce::Image grabScreen(juce::Rectangle<int> area);
 
+// True when the middle of a window on the screen shows the instrument's panel rather than a black
+// fill (a window still empty, or a host's): most pixels of a patch there are lit, as the panel's
+// darkest metal is brighter than the threshold.
+bool showsPanelInMiddle(juce::Rectangle<int> window);
+
 // True when two images have the same size and every pixel the same.
 bool samePixels(const juce::Image& a, const juce::Image& b);
 
