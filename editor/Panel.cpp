@@ -31,7 +31,11 @@ Panel::Panel(OrnivaProcessor& processor)
     startTimer(tickPeriodMs);
 }
 
-Panel::~Panel() { stopTimer(); }
+Panel::~Panel()
+{
+    stopTimer();
+    juce::Desktop::getInstance().removeGlobalMouseListener(&pressWatch);
+}
 
 void Panel::resized() {}
 

@@ -128,6 +128,9 @@ public:
     // Puts a failure message on the LCD's status line for 60 refreshes, counted from when it is
     // first on the line (a learn prompt or a learned message shows first).
     void showMessage(const juce::String& text);
+    // The same for a message that must not go unread (the work not kept): it stands until the
+    // musician presses anything on the panel, and its 60 refreshes run from then.
+    void showStandingMessage(const juce::String& text);
 
 private:
     std::tuple<int, int, juce::String> lcdSource { -2, -2, {} }; // memory, factory sound, category
@@ -277,6 +280,17 @@ public:
     int lcdCcRow = -1;
     juce::String lcdMessageText; // a failure message (a file not read, a save that failed)
     int lcdMessageTicks = 0;     // updates it still stands once on the line
+    bool lcdMessageStands = false; // until the musician presses anything on the panel
+
+    // Hears every press in the program while a message stands, to end it at the first one on the
+    // panel: a press on a button or a knob never reaches the panel itself.
+    struct PressWatch : juce::MouseListener
+    {
+        explicit PressWatch(Panel& watched) : panel(watched) {}
+        void mouseDown(const juce::MouseEvent& e) override;
+        Panel& panel;
+    };
+    PressWatch pressWatch { *this };
 
     static constexpr int tickPeriodMs = 33;
 

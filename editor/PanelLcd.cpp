@@ -114,12 +114,14 @@ void Panel::updateLcd()
         showMessage(utf8("ESTADO SALVO NÃO PÔDE SER LIDO"));
     }
 
-    // A failure message stands below the learned message and the learn prompt, and its time runs
-    // only while it is on the line: it waits under them instead of running out unseen.
+    // A failure message stands below the learned message, the learn prompt and the value of a knob
+    // or controller being moved, and its time runs only while it is on the line: it waits under
+    // them instead of running out unseen.
     const int target = proc.learnTarget.load();
-    if (lcdMessageTicks > 0 && lcdLearnTicks == 0 && target < 0)
+    if (lcdMessageTicks > 0 && !highlight && lcdLearnTicks == 0 && target < 0)
     {
-        --lcdMessageTicks;
+        if (!lcdMessageStands)
+            --lcdMessageTicks;
         status = lcdMessageText;
         highlight = true;
     }
@@ -151,6 +153,23 @@ void Panel::showMessage(const juce::String& text)
 {
     lcdMessageText = text;
     lcdMessageTicks = messageUpdates;
+    lcdMessageStands = false;
+    juce::Desktop::getInstance().removeGlobalMouseListener(&pressWatch);
+}
+
+void Panel::showStandingMessage(const juce::String& text)
+{
+    showMessage(text);
+    lcdMessageStands = true;
+    juce::Desktop::getInstance().addGlobalMouseListener(&pressWatch);
+}
+
+void Panel::PressWatch::mouseDown(const juce::MouseEvent& e)
+{
+    if (e.eventComponent != &panel && !panel.isParentOf(e.eventComponent))
+        return;
+    panel.lcdMessageStands = false;
+    juce::Desktop::getInstance().removeGlobalMouseListener(this);
 }
 
 juce::String Panel::targetName(int code) const

@@ -762,8 +762,12 @@ void OrnivaProcessor::timerCallback()
     lookForUserChanges();
     // Told from here, never from inside a host's own call: a VST3 wrapper passes it on to the
     // host at once when it comes on the message thread.
+    const bool act = userWork.takeActOwed();
     if (userWork.takeNoticeOwed())
+    {
+        const juce::ScopedValueSetter<bool> telling(announcingAct, act);
         updateHostDisplay(ChangeDetails {}.withNonParameterStateChanged(true));
+    }
 }
 
 void OrnivaProcessor::lookForUserChanges()

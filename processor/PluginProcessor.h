@@ -134,6 +134,10 @@ public:
     // The processor's 33 ms tick; public so that tests can drive it. It also tells the host of
     // the changes the user made to the state since the last tick (UserWork.h).
     void timerCallback() override;
+    // True while the tick tells its listeners of a change the user made in one act (a memory
+    // stored, a sound chosen or saved, a bank imported, a chord learnt, a step set) rather than
+    // of values on their way: whoever keeps the state may write it at once.
+    bool announcingAnAct() const { return announcingAct; }
 
     // Taken when destruction begins and held until the last member is gone: a host may destroy
     // the plug-in on its own thread, and the parameter state's timer must not run on the message
@@ -217,6 +221,7 @@ private:
 
     HostLoadGate hostGate { *this };
     UserWork userWork { hostGate, UserWork::parameterHostOf(wrapperType) };
+    bool announcingAct = false;
     StateCache stateCache;       // the last state the host was given, message thread
     StateCache unreadableState;  // a state that could not be read, kept to be given back as it came
     DualSynth synths;

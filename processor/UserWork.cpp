@@ -30,10 +30,12 @@ bool UserWork::look(const StateContents& now)
         return false;
     workHeld = true;
     noticeOwed = noticeOwed || changed || parameterHost != ParameterHost::recordsEdits;
+    actOwed = actOwed || changed;
     return true;
 }
 
 bool UserWork::takeNoticeOwed() { return std::exchange(noticeOwed, false); }
+bool UserWork::takeActOwed() { return std::exchange(actOwed, false); }
 
 void UserWork::hostRestoredState(const StateContents& now)
 {

@@ -51,6 +51,10 @@ public:
     bool look(const StateContents& now);
     // True once for the changes the host has not been told of yet.
     bool takeNoticeOwed();
+    // True once for the changes beside the parameters' values among them: what the user did in one
+    // act (a memory stored, a sound chosen or saved, a bank imported, a chord learnt, a step set)
+    // rather than a value on its way.
+    bool takeActOwed();
 
     // The host restored a state it can read (its project: work of the user's), or chose a
     // program; either way what the instance holds now is what the host knows.
@@ -84,6 +88,7 @@ private:
     StateContents startup;
     StateContents known; // what the instance held at the last look
     bool noticeOwed = false;
+    bool actOwed = false;
     bool workHeld = false;        // a change of the user's, or a project restored
     bool hostChoseAProgram = false;
 };

@@ -1,26 +1,30 @@
 // The standalone app: the toolkit's standalone shell (its window with the Options menu, the
 // settings file and its keys, the state saved on quit), with the musician's work kept however the
-// app ends and the JACK device looked after (see JackDevice.h).
+// app ends, every failure to keep it said, and the JACK device looked after (see JackDevice.h).
 //
-// The work is written into the settings file soon after each change (StateKeeper), and at once
-// when the app quits: through its window's close button, when the system asks it to, on SIGINT,
-// SIGTERM or SIGHUP (QuitSignals), and when its display goes away (DisplayLoss). A settings file
-// the app cannot read is put aside, never written over, and the LCD says so. A first start plays
-// through a running JACK server, and a server that goes away while the app runs is said on the
-// LCD; the app plays on with its work and quits cleanly.
+// The work is written into the settings file as the user works (StateKeeper), and at once when
+// the app quits: through its window's close button, when the system asks it to, on SIGINT,
+// SIGTERM or SIGHUP (QuitSignals), and when its display goes away (DisplayLoss). The app writes
+// the file itself (WorkWriter): a write that fails is said on standard error and on the LCD, a
+// close asks before it quits without the work, and a quit whose last write failed ends with a
+// non-zero status. A settings file the app cannot read, or whose state it cannot read, is put
+// aside, never written over; one it cannot read at all, or cannot put aside, is left alone and
+// nothing is written in that run (SettingsCheck). A first start plays through a running JACK
+// server, and a server that goes away while the app runs is said on the LCD; the app plays on
+// with its work and quits cleanly.
 
+#include "editor/DialogPresenter.h"
 #include "editor/PluginEditor.h"
 #include "editor/UiText.h"
+#include "standalone/AppWindow.h"
 #include "standalone/DisplayLoss.h"
 #include "standalone/JackDevice.h"
 #include "standalone/QuitSignals.h"
+#include "standalone/SettingsCheck.h"
 #include "standalone/StateKeeper.h"
-#include "standalone/UnreadableSettings.h"
+#include "standalone/WorkWriter.h"
 
-#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-
+#include <iostream>
 #include <memory>
 
 namespace orx
@@ -29,14 +33,23 @@ namespace orx
 class StandaloneApp : public juce::JUCEApplication
 {
 public:
+    // The answers of the dialog a close shows when the work could not be written.
+    enum QuitAnswer
+    {
+        stayInTheApp = 0,
+        writeAgain = 1,
+        quitWithoutTheWork = 2,
+    };
+
     StandaloneApp()
     {
         settingsOptions.applicationName = getApplicationName();
         settingsOptions.filenameSuffix = ".settings";
         settingsOptions.folderName = "~/.config";
-        // Every change to the settings goes onto the disk at once (each write is atomic): the
-        // state is put in them only when it changed.
-        settingsOptions.millisecondsBeforeSaving = 0;
+        // The toolkit's settings object reads the file and holds the values; the app writes the
+        // file itself (WorkWriter), so that a write that fails is never passed over.
+        settingsOptions.doNotSave = true;
+        settingsOptions.millisecondsBeforeSaving = -1;
         appProperties.setStorageParameters(settingsOptions);
     }
 
@@ -47,22 +60,34 @@ public:
 
     void initialise(const juce::String&) override
     {
-        const auto keptAside = putAsideUnreadableSettings(settingsOptions.getDefaultFile(), settingsOptions);
+        const auto settingsFile = settingsOptions.getDefaultFile();
+        const auto check = checkSettingsAtStart(settingsFile);
         auto* settings = appProperties.getUserSettings();
+        auto noWrites = check.noWrites;
+        // The toolkit read the file after the check did: a passing error there leaves it empty.
+        if (noWrites.isEmpty() && !settings->isValidFile())
+            noWrites = "it could not be read";
+
         preferJackOnFirstStart(*settings);
-        const auto background =
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow>(getApplicationName(), background, settings, false);
+        mainWindow = std::make_unique<AppWindow>(getApplicationName(), settings,
+                                                 AppWindow::Reactions { [this] { quitFromWindow(); },
+                                                                        [this] { stateKeeper->userActed(); } });
         keepJackDevicesThatLoseTheirServer(mainWindow->getDeviceManager());
         mainWindow->setVisible(true);
         jackWatch = std::make_unique<JackServerWatch>(mainWindow->getDeviceManager(), [this] { jackServerGone(); });
 
-        stateKeeper = std::make_unique<StateKeeper>([this] { return mainWindow->getAudioProcessor(); },
-                                                    [this] { writeWork(); }, *settings);
+        workWriter = std::make_unique<WorkWriter>(
+            *settings, [this] { mainWindow->pluginHolder->savePluginState(); },
+            [this](const juce::String& text) { showOnLcd(text); });
+        if (noWrites.isNotEmpty())
+            workWriter->refuseWrites(noWrites);
+        else if (check.keptAside != juce::File())
+            sayKeptAside(settingsFile, check.keptAside);
+
+        stateKeeper = std::make_unique<StateKeeper>([this] { return processor(); }, [this] { workWriter->writeWork(); },
+                                                    *settings);
         quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
-        displayLoss = std::make_unique<DisplayLoss>([this] { writeWork(); });
-        if (keptAside != juce::File())
-            showOnLcd(utf8("AJUSTES ILEGÍVEIS: GUARDADOS À PARTE"));
+        displayLoss = std::make_unique<DisplayLoss>([this] { workWriter->writeWork(); });
     }
 
     void shutdown() override
@@ -71,14 +96,17 @@ public:
         quitSignals = nullptr;
         stateKeeper = nullptr;
         jackWatch = nullptr;
+        // The window puts its place, and its player the audio device, into the settings as they go.
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+        if (workWriter != nullptr && workWriter->lastFailure().isEmpty() && !workWriter->writeSettings())
+            setApplicationReturnValue(1);
+        workWriter = nullptr;
     }
 
     void systemRequestedQuit() override
     {
         if (mainWindow != nullptr)
-            writeWork();
+            setApplicationReturnValue(workWriter->writeWork() ? 0 : 1);
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
             juce::Timer::callAfterDelay(100, [] {
                 if (auto* app = JUCEApplicationBase::getInstance())
@@ -88,32 +116,76 @@ public:
             quit();
     }
 
-private:
-    // The processor's state into the settings, and the settings onto the disk.
-    void writeWork()
+    // What a close of the window shows when the work could not be written.
+    std::unique_ptr<juce::AlertWindow> quitWithoutTheWorkDialog() const
     {
-        mainWindow->pluginHolder->savePluginState();
-        appProperties.saveIfNeeded();
+        auto dialog = std::make_unique<juce::AlertWindow>(
+            utf8("Trabalho não gravado"),
+            utf8("Os ajustes não puderam ser gravados em \"") + settingsOptions.getDefaultFile().getFullPathName()
+                + "\":\n" + workWriter->lastFailure() + utf8(".\n\nSair agora perde o trabalho desta sessão."),
+            juce::MessageBoxIconType::WarningIcon);
+        dialog->addButton("Gravar de novo", writeAgain, juce::KeyPress(juce::KeyPress::returnKey));
+        dialog->addButton("Sair sem o trabalho", quitWithoutTheWork);
+        return dialog;
+    }
+
+    // What the dialog's answer does.
+    void answerQuitWithoutTheWork(int answer)
+    {
+        if (answer == writeAgain)
+            quitFromWindow();
+        else if (answer == quitWithoutTheWork)
+        {
+            setApplicationReturnValue(1);
+            quit();
+        }
+    }
+
+private:
+    OrnivaProcessor* processor() const { return dynamic_cast<OrnivaProcessor*>(mainWindow->getAudioProcessor()); }
+
+    // The window's close button: the work written, then the app quits; when it cannot be written,
+    // the musician is asked first.
+    void quitFromWindow()
+    {
+        if (workWriter->writeWork())
+        {
+            setApplicationReturnValue(0);
+            quit();
+            return;
+        }
+        dialogs::show(quitWithoutTheWorkDialog(), [this](int answer, juce::AlertWindow&) { answerQuitWithoutTheWork(answer); });
     }
 
     void showOnLcd(const juce::String& message)
     {
+        if (mainWindow == nullptr)
+            return;
         if (auto* editor = dynamic_cast<OrnivaEditor*>(mainWindow->getAudioProcessor()->getActiveEditor()))
-            editor->panel->showMessage(message);
+            editor->panel->showStandingMessage(message);
+    }
+
+    void sayKeptAside(const juce::File& settingsFile, const juce::File& keptAs)
+    {
+        std::cerr << "ORNIVA X: the settings file \"" << settingsFile.getFullPathName()
+                  << "\" could not be read: it is kept as \"" << keptAs.getFullPathName()
+                  << "\", and the app starts on its defaults." << std::endl;
+        showOnLcd(utf8("AJUSTES ILEGÍVEIS: GUARDADOS À PARTE"));
     }
 
     void jackServerGone()
     {
         // The work so far goes into the settings file at once: the user may well end the app
         // next, in whatever way.
-        writeWork();
+        workWriter->writeWork();
         showOnLcd(utf8("SERVIDOR JACK PAROU: SEM ÁUDIO"));
     }
 
     juce::PropertiesFile::Options settingsOptions;
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<AppWindow> mainWindow;
     std::unique_ptr<JackServerWatch> jackWatch;
+    std::unique_ptr<WorkWriter> workWriter;
     std::unique_ptr<StateKeeper> stateKeeper;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<DisplayLoss> displayLoss;

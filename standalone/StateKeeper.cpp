@@ -1,5 +1,6 @@
 #include "standalone/StateKeeper.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orx
@@ -11,7 +12,7 @@ const char* const stateKey = "filterState";
 const char* const stateFileKey = "lastStateFile";
 } // namespace
 
-StateKeeper::StateKeeper(std::function<juce::AudioProcessor*()> processorNow, std::function<void()> writeTheState,
+StateKeeper::StateKeeper(std::function<OrnivaProcessor*()> processorNow, std::function<void()> writeTheState,
                          juce::PropertiesFile& appSettings)
     : currentProcessor(std::move(processorNow)), writeState(std::move(writeTheState)), settings(appSettings)
 {
@@ -30,6 +31,8 @@ StateKeeper::~StateKeeper()
         processor->removeListener(this);
 }
 
+void StateKeeper::userActed() { writeWithin(0); }
+
 void StateKeeper::watchCurrentProcessor()
 {
     // A processor takes a listener once however often it is added: the one the app runs now is
@@ -40,24 +43,52 @@ void StateKeeper::watchCurrentProcessor()
 
 void StateKeeper::audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details)
 {
-    if (details.nonParameterStateChanged)
+    if (!details.nonParameterStateChanged)
+        return;
+    auto* processor = currentProcessor();
+    if (processor != nullptr && processor->announcingAnAct())
+        writeWithin(0);
+    else
         writeSoon();
 }
 
 void StateKeeper::changeListenerCallback(juce::ChangeBroadcaster*)
 {
+    // The menu may have made a new processor, whatever the settings hold by now (a write due
+    // before the reset may have put the new processor's state there already).
+    watchCurrentProcessor();
     // A state loaded from a file leaves the state key as it was and names the file; a processor
     // made anew takes the state key away.
     if (settings.getValue(stateKey) == writtenState && settings.getValue(stateFileKey) == writtenStateFile)
         return;
-    watchCurrentProcessor();
-    writeSoon();
+    writeWithin(0);
 }
 
 void StateKeeper::writeSoon()
 {
     if (!isTimerRunning())
-        startTimer(writeDelayMs);
+        writeWithin(writeDelayMs);
+}
+
+void StateKeeper::writeWithin(int delayMs)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto sinceLastWrite = now - lastWriteMs;
+    const int spacingLeft = sinceLastWrite >= static_cast<juce::uint32>(actSpacingMs)
+                                ? 0
+                                : actSpacingMs - static_cast<int>(sinceLastWrite);
+    const int wait = std::max(spacingLeft, delayMs);
+    if (wait == 0)
+    {
+        stopTimer();
+        write();
+        return;
+    }
+    // A write due no later is waiting already.
+    if (isTimerRunning() && static_cast<juce::int32>(writeDueMs - now) <= wait)
+        return;
+    writeDueMs = now + static_cast<juce::uint32>(wait);
+    startTimer(wait);
 }
 
 void StateKeeper::timerCallback()
@@ -69,6 +100,7 @@ void StateKeeper::timerCallback()
 void StateKeeper::write()
 {
     writeState();
+    lastWriteMs = juce::Time::getMillisecondCounter();
     writtenState = settings.getValue(stateKey);
     writtenStateFile = settings.getValue(stateFileKey);
 }

@@ -1,10 +1,14 @@
-// However the standalone app ends, the musician's work is there when it starts again. For each way
-// of ending it (its window's close button, SIGTERM, SIGINT, SIGHUP, its display going away, kill -9
-// once its settings hold the work), the app runs on a virtual screen, a JACK server and in a home
-// folder of that way's own: a knob is turned and the sound stored into a memory with real mouse
-// events (xdotool), the app is ended that way, and a restart must bring both back. On the first
-// failure the screen is kept as a PNG at the path given.
-//   app_endings_driver <standalone app> <screenshot.png>
+// However the standalone app ends, the musician's work is there when it starts again, and where it
+// cannot be kept the app says so. Each row of the table runs the app on a virtual screen, a JACK
+// server and in a home folder of its own, the work made with real mouse events (xdotool): a knob
+// turned and the sound stored into a memory. The plain endings (its window's close button, SIGTERM,
+// SIGINT, SIGHUP, its display going away, kill -9 once its settings hold the work) must bring the
+// work back at a restart. The other rows play what a musician meets beside them: a settings folder
+// that cannot be written (the app says so and asks before a close loses the work), a sound stored
+// and the app killed at once, "Reset to default state" while a write is due, and two copies of the
+// app sharing one settings file closed in turn. On the first failure the screen is kept as a PNG at
+// the path given; what the app showed for the rows that look at it is kept beside it.
+//   app_endings_driver <standalone app> <screenshot.png> [only the rows whose name holds this]
 
 #include "AppSession.h"
 #include "JackServer.h"
@@ -26,6 +30,8 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -35,6 +41,12 @@ using namespace std::chrono_literals;
 constexpr int sampleRate = 48000;
 constexpr int memorySlot = 7; // M8
 constexpr float cutoffDragPixels = 80.f;
+// A stored sound is in the settings within this, or it counts as lost to a kill: a turning knob
+// waits a second.
+constexpr auto storedWithin = 600ms;
+// The toolkit's "Options" button, in the window (its title bar), and the menu's item that resets.
+const juce::Point<int> optionsButton { 38, 15 };
+constexpr int resetItem = 4;
 
 // A JACK client of the driver's own, to see when the app has joined the server. It joins once the
 // server runs, which may wait for a server of another program to end (see JackServer::keepStarting):
@@ -155,12 +167,13 @@ struct StartedApp
     PanelOnScreen screen;
 };
 
-std::optional<StartedApp> startApp(OwnScreenDriver& driver, const JackPeer& peer, const std::string& home)
+std::optional<StartedApp> startApp(OwnScreenDriver& driver, const JackPeer& peer, const std::string& home,
+                                   const AppRun::Options& options = {})
 {
     StartedApp started;
     {
         const JackClientNamesLock namesLock;
-        started.run = std::make_unique<AppRun>(driver.app, home);
+        started.run = std::make_unique<AppRun>(driver.app, home, options);
         started.window = started.run->waitForWindow(driver.display);
         if (!expect(started.window != 0, "the app opens its window"))
             return std::nullopt;
@@ -175,13 +188,13 @@ std::optional<StartedApp> startApp(OwnScreenDriver& driver, const JackPeer& peer
     return started;
 }
 
-// Turns CUTOFF, then stores the sound into the memory with SAVE and the memory's button.
-void makeWork(const StartedApp& app, const Targets& t)
+// Turns CUTOFF; false when the LCD did not show it.
+bool turnCutoff(const StartedApp& app, const Targets& t, float pixels = cutoffDragPixels)
 {
     const auto lcd = app.screen.area(t.lcd);
     const auto lcdBefore = testing_support::grabScreen(lcd);
     const auto from = app.screen.at(t.cutoff);
-    const auto to = from.translated(0, -juce::roundToInt(cutoffDragPixels));
+    const auto to = from.translated(0, -juce::roundToInt(pixels));
     // A held knob shows its value on the LCD; a drag the app let pass is made again, as a user
     // would when the knob did not follow.
     bool moved = false;
@@ -190,9 +203,21 @@ void makeWork(const StartedApp& app, const Targets& t)
         drag(from, to);
         moved = waitForScreenChange(lcd, lcdBefore, 5s);
     }
-    expect(moved, "the CUTOFF drag shows on the LCD");
+    return expect(moved, "the CUTOFF drag shows on the LCD");
+}
+
+// Stores the sound into the memory with SAVE and the memory's button.
+void storeIntoMemory(const StartedApp& app, const Targets& t)
+{
     click(app.screen.at(t.save));
     click(app.screen.at(t.memory));
+}
+
+// Turns CUTOFF, then stores the sound into the memory.
+void makeWork(const StartedApp& app, const Targets& t)
+{
+    turnCutoff(app, t);
+    storeIntoMemory(app, t);
 }
 
 // The ways the app ends.
@@ -262,14 +287,238 @@ bool newScreenForTheApp(OwnScreenDriver& driver)
     return driver.newScreen() && testing_support::ensureWindowManagerAtoms();
 }
 
-// One way of ending, with a home folder, a JACK server and a screen of its own.
-void runEnding(OwnScreenDriver& driver, const Targets& targets, const Ending& ending, int row)
+// Where a row plays: the driver with the app's screen made the display, the panel's targets, a JACK
+// server with the driver's client on it, and a home folder of the row's own.
+struct RowPlace
 {
-    std::printf("== %s\n", ending.what);
-    const std::string home = driver.home + "/" + std::to_string(row);
+    OwnScreenDriver& driver;
+    const Targets& targets;
+    const JackPeer& peer;
+    std::string home;
+    std::string keepBeside; // where the row keeps what the app showed: this, then a name of its own
+};
+
+// Starts the app again and closes it: the work it finds must be the work kept.
+void restartAndExpect(RowPlace& place, const std::optional<Work>& kept)
+{
+    auto& driver = place.driver;
+    // An app whose display went away starts again on a new one.
+    if (driver.display == nullptr && !expect(newScreenForTheApp(driver), "a screen for the restart"))
+        return;
+    if (auto app = startApp(driver, place.peer, place.home))
+    {
+        const bool clean = app->run->closeAndWait(driver.display, app->window);
+        expect(clean, "the restarted app quits cleanly ("
+                          + (app->run->hasEnded() ? app->run->howItEnded() : "still running") + ")");
+        const auto second = savedWork(place.home);
+        expect(second == kept, "a restart brings the work back: " + describe(second));
+    }
+}
+
+// A plain ending: the work made, the app ended that way, and a restart brings the work back.
+void playEnding(RowPlace& place, const Ending& ending)
+{
+    const auto first = workAfterEnding(place.driver, place.peer, place.targets, ending, place.home);
+    if (holdsTheSession(first))
+        restartAndExpect(place, first);
+}
+
+// How the settings folder is made unwritable: arranged in the home folder before the app starts,
+// with the command the app runs under; nothing when the machine cannot have it.
+using Unwritable = std::function<std::optional<std::vector<std::string>>(const std::string& home)>;
+
+// The settings folder is a file: nothing can be written under it.
+std::optional<std::vector<std::string>> fileWhereTheFolderShouldBe(const std::string& home)
+{
+    juce::File(home).getChildFile(".config").replaceWithText("a file in the way");
+    return std::vector<std::string> {};
+}
+
+// The settings folder is a file system too small for the settings (a mount the app alone sees).
+std::optional<std::vector<std::string>> fullDisk(const std::string& home)
+{
+    const auto folder = juce::File(home).getChildFile(".config");
+    folder.createDirectory();
+    const std::string mount = "mount -t tmpfs -o size=8k tmpfs \"$HOME/.config\"";
+    juce::ChildProcess probe;
+    if (!probe.start(juce::StringArray { "unshare", "-m", "sh", "-c", mount.c_str() }) || !probe.waitForProcessToFinish(10000)
+        || probe.getExitCode() != 0)
+        return std::nullopt;
+    return std::vector<std::string> { "unshare", "-m", "sh", "-c", mount + " && exec \"$0\"" };
+}
+
+// The work cannot be written: the app says so on the LCD and on standard error (the file and the
+// reason), a close asks before it quits without the work, and a quit the system asks for then ends
+// with a failure status.
+void playUnwritableSettings(RowPlace& place, const Unwritable& arrange, const std::string& reason, const std::string& name)
+{
+    auto& driver = place.driver;
+    const auto runUnder = arrange(place.home);
+    if (!runUnder.has_value())
+    {
+        std::printf("skipped: this machine mounts no file system of the test's own\n");
+        return;
+    }
+    AppRun::Options options;
+    options.keepErrorOutput = true;
+    options.runUnder = *runUnder;
+    auto app = startApp(driver, place.peer, place.home, options);
+    if (!app.has_value())
+        return;
+    const auto lcd = app->screen.area(place.targets.lcd);
+    testing_support::writePng(testing_support::grabScreen(lcd), juce::File(place.keepBeside + "-" + name + "-lcd.png"));
+    makeWork(*app, place.targets);
+
+    sendCloseButton(driver.display, app->window);
+    const auto dialogTitle = juce::String::fromUTF8("Trabalho não gravado").toStdString();
+    const bool asked = waitFor([&] { return findWindowTitled(driver.display, dialogTitle) != 0; }, 30s);
+    expect(asked && !app->run->hasEnded(), "a close asks before it quits without the work ("
+                                               + (app->run->hasEnded() ? app->run->howItEnded() : "still running") + ")");
+    if (asked)
+    {
+        std::this_thread::sleep_for(500ms); // drawn
+        const auto dialog = windowArea(driver.display, findWindowTitled(driver.display, dialogTitle));
+        testing_support::writePng(testing_support::grabScreen({ dialog.x, dialog.y, dialog.width, dialog.height }),
+                                  juce::File(place.keepBeside + "-" + name + "-dialog.png"));
+    }
+    app->run->signal(SIGTERM);
+    const bool ended = app->run->waitForEnd();
+    expect(ended && !app->run->endedCleanly() && app->run->howItEnded().rfind("status", 0) == 0,
+           "a quit whose last write failed ends with a failure status ("
+               + (ended ? app->run->howItEnded() : "still running") + ")");
+    const auto errors = app->run->errorOutput();
+    const auto said = "\"" + settingsFile(place.home).getFullPathName().toStdString() + "\" could not be written: ";
+    const auto at = errors.find(said);
+    expect(at != std::string::npos && errors.find(reason, at) != std::string::npos,
+           "standard error names the file and the reason (" + reason + ")" + (at == std::string::npos ? ": " + errors : ""));
+}
+
+// A sound stored, and the app killed as soon as it could have written it: far sooner than the
+// second a turning knob waits.
+void playStoreThenKill(RowPlace& place)
+{
+    auto& driver = place.driver;
+    auto app = startApp(driver, place.peer, place.home);
+    if (!app.has_value() || !turnCutoff(*app, place.targets))
+        return;
+    const bool turned = waitFor([&] {
+        const auto w = savedWork(place.home);
+        return w.has_value() && w->cutoff != startupCutoff();
+    }, 30s);
+    expect(turned, "the turned knob is written");
+    storeIntoMemory(*app, place.targets);
+    for (const auto start = std::chrono::steady_clock::now();
+         !holdsTheSession(savedWork(place.home)) && std::chrono::steady_clock::now() - start < storedWithin;)
+        std::this_thread::sleep_for(20ms);
+    app->run->signal(SIGKILL);
+    app->run->waitForEnd();
+    const auto work = savedWork(place.home);
+    expect(holdsTheSession(work), "the stored memory is written at once: " + describe(work));
+    if (holdsTheSession(work))
+        restartAndExpect(place, work);
+}
+
+// Opens the window's "Options" menu and chooses its nth item with the keyboard, as a user may.
+void chooseFromOptionsMenu(Display* display, Window window, int item)
+{
+    const auto area = windowArea(display, window);
+    click({ area.x + optionsButton.x, area.y + optionsButton.y });
+    std::this_thread::sleep_for(500ms); // the menu shows
+    for (int i = 0; i < item; ++i)
+        xdotool({ "key", "Down" });
+    xdotool({ "key", "Return" });
+}
+
+// "Reset to default state" while a write is due (a knob turned just before), then a change: the
+// new processor's work must be written as the first one's was.
+void playResetWhileAWriteIsDue(RowPlace& place)
+{
+    auto& driver = place.driver;
+    auto app = startApp(driver, place.peer, place.home);
+    if (!app.has_value() || !turnCutoff(*app, place.targets))
+        return;
+    chooseFromOptionsMenu(driver.display, app->window, resetItem);
+    const bool reset = waitFor([&] {
+        const auto w = savedWork(place.home);
+        return w.has_value() && w->cutoff == startupCutoff() && w->memorySound != w->sound;
+    }, 30s);
+    expect(reset, "the reset processor's state is written");
+    std::this_thread::sleep_for(2s); // the write that was due comes and goes
+    if (!expect(waitUntilShown(windowArea(driver.display, app->window)), "the new panel shows"))
+        return;
+    makeWork(*app, place.targets);
+    const bool written = waitFor([&] { return holdsTheSession(savedWork(place.home)); }, 30s);
+    app->run->signal(SIGKILL);
+    app->run->waitForEnd();
+    const auto work = savedWork(place.home);
+    expect(written && holdsTheSession(work), "the work after the reset is written: " + describe(work));
+}
+
+// Two copies of the app share one settings file: each makes its work, the second is closed first
+// and the first last. The copy closed last wins, whatever the other wrote after its last change.
+void playTwoCopies(RowPlace& place)
+{
+    auto& driver = place.driver;
+    auto first = startApp(driver, place.peer, place.home);
+    if (!first.has_value())
+        return;
+    makeWork(*first, place.targets);
+    const bool firstWritten = waitFor([&] { return holdsTheSession(savedWork(place.home)); }, 30s);
+    expect(firstWritten, "the first copy's work is written");
+    const auto firstWork = savedWork(place.home);
+
+    // The second copy on a screen of its own (the first stays on its own).
+    if (!expect(newScreenForTheApp(driver), "a screen for the second copy"))
+        return;
+    auto second = startApp(driver, place.peer, place.home);
+    if (!second.has_value())
+        return;
+    turnCutoff(*second, place.targets, 2 * cutoffDragPixels);
+    storeIntoMemory(*second, place.targets);
+    const bool secondWritten = waitFor([&] {
+        const auto w = savedWork(place.home);
+        return holdsTheSession(w) && w != firstWork;
+    }, 30s);
+    expect(secondWritten, "the second copy's work is written over the first's");
+
+    expect(second->run->closeAndWait(driver.display, second->window), "the second copy quits cleanly");
+    first->run->signal(SIGTERM); // its screen is no longer the display: the system ends it
+    expect(first->run->waitForEnd() && first->run->endedCleanly(), "the first copy quits cleanly");
+    const auto kept = savedWork(place.home);
+    expect(kept == firstWork, "the copy closed last wins: " + describe(kept));
+}
+
+struct Row
+{
+    const char* what;
+    std::function<void(RowPlace&)> play;
+};
+
+std::vector<Row> rows()
+{
+    std::vector<Row> table;
+    for (const auto& ending : endings)
+        table.push_back({ ending.what, [ending](RowPlace& place) { playEnding(place, ending); } });
+    table.push_back({ "a file where the settings folder should be", [](RowPlace& place) {
+                         playUnwritableSettings(place, fileWhereTheFolderShouldBe, "is a file, not a folder", "folder-is-a-file");
+                     } });
+    table.push_back({ "a settings folder on a full disk", [](RowPlace& place) {
+                         playUnwritableSettings(place, fullDisk, "No space left on device", "full-disk");
+                     } });
+    table.push_back({ "a sound stored, then kill -9 at once", playStoreThenKill });
+    table.push_back({ "\"Reset to default state\" while a write is due, then a change, then kill -9", playResetWhileAWriteIsDue });
+    table.push_back({ "two copies sharing the settings, closed in turn", playTwoCopies });
+    return table;
+}
+
+// One row, with a home folder, a JACK server and a screen of its own.
+void runRow(OwnScreenDriver& driver, const Targets& targets, const Row& row, int index, const std::string& keepBeside)
+{
+    std::printf("== %s\n", row.what);
+    const std::string home = driver.home + "/" + std::to_string(index);
     juce::File(home).createDirectory();
     // A server name no other copy of this test uses; the app is started with it too.
-    setenv("JACK_DEFAULT_SERVER", ("orniva-test-endings-" + std::to_string(getpid()) + "-" + std::to_string(row)).c_str(), 1);
+    setenv("JACK_DEFAULT_SERVER", ("orniva-test-endings-" + std::to_string(getpid()) + "-" + std::to_string(index)).c_str(), 1);
     JackServer server(home + "/jackd.log", sampleRate);
     const JackPeer peer(server);
     if (!expect(peer.joined(), "the JACK server runs"))
@@ -280,20 +529,8 @@ void runEnding(OwnScreenDriver& driver, const Targets& targets, const Ending& en
     // The driver's own toolkit keeps its connection to the first screen: each app runs on another.
     if (!expect(newScreenForTheApp(driver), "a screen for the app"))
         return;
-
-    const auto first = workAfterEnding(driver, peer, targets, ending, home);
-    // An app whose display went away starts again on a new one.
-    const bool restartable = holdsTheSession(first)
-                             && (driver.display != nullptr || expect(newScreenForTheApp(driver), "a screen for the restart"));
-    if (restartable)
-        if (auto app = startApp(driver, peer, home))
-        {
-            const bool clean = app->run->closeAndWait(driver.display, app->window);
-            expect(clean, "the restarted app quits cleanly ("
-                              + (app->run->hasEnded() ? app->run->howItEnded() : "still running") + ")");
-            const auto second = savedWork(home);
-            expect(second == first, "a restart brings the work back: " + describe(second));
-        }
+    RowPlace place { driver, targets, peer, home, keepBeside };
+    row.play(place);
     driver.endScreen();
 }
 } // namespace
@@ -308,8 +545,14 @@ int main(int argc, char** argv)
     if (!expect(xdotool({ "version" }), "xdotool runs (scripts/setup installs it)"))
         return 1;
     const Targets targets = findTargets();
+    const auto keepBeside = juce::File(juce::String(argv[2])).getSiblingFile("app-endings").getFullPathName().toStdString();
     if (expect(targets.found, "the panel has the CUTOFF knob"))
-        for (size_t row = 0; row < std::size(endings); ++row)
-            runEnding(driver, targets, endings[row], static_cast<int>(row));
+    {
+        const juce::String only = argc > 3 ? argv[3] : "";
+        const auto table = rows();
+        for (size_t index = 0; index < table.size(); ++index)
+            if (juce::String(table[index].what).contains(only))
+                runRow(driver, targets, table[index], static_cast<int>(index), keepBeside);
+    }
     return driver.finish();
 }

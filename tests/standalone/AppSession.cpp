@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
@@ -39,7 +40,7 @@ int skipVanishedWindows(Display* display, XErrorEvent* error)
     return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
 
-Window findAppWindowUnder(Display* display, Window parent)
+Window findWindowUnder(Display* display, Window parent, const std::string& wanted)
 {
     Window root = 0, parentOut = 0;
     Window* children = nullptr;
@@ -55,13 +56,13 @@ Window findAppWindowUnder(Display* display, Window parent)
         {
             XWindowAttributes attributes {};
             const std::string title(reinterpret_cast<const char*>(name.value), name.nitems);
-            if (title == appTitle && XGetWindowAttributes(display, children[i], &attributes) != 0
+            if (title == wanted && XGetWindowAttributes(display, children[i], &attributes) != 0
                 && attributes.map_state == IsViewable)
                 found = children[i];
             XFree(name.value);
         }
         if (found == 0)
-            found = findAppWindowUnder(display, children[i]);
+            found = findWindowUnder(display, children[i], wanted);
     }
     if (children != nullptr)
         XFree(children);
@@ -174,7 +175,12 @@ std::string enterFreshHomeFolder()
     return home;
 }
 
-Window findAppWindow(Display* display) { return findAppWindowUnder(display, DefaultRootWindow(display)); }
+Window findWindowTitled(Display* display, const std::string& title)
+{
+    return findWindowUnder(display, DefaultRootWindow(display), title);
+}
+
+Window findAppWindow(Display* display) { return findWindowTitled(display, appTitle); }
 
 WindowArea windowArea(Display* display, Window window)
 {
@@ -266,18 +272,37 @@ bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, s
     return false;
 }
 
-AppRun::AppRun(const std::string& app, const std::string& home)
+AppRun::AppRun(const std::string& app, const std::string& home) : AppRun(app, home, Options {}) {}
+
+AppRun::AppRun(const std::string& app, const std::string& home, const Options& options)
 {
+    static int runs = 0;
+    if (options.keepErrorOutput)
+        errorFile = home + "/app-errors-" + std::to_string(getpid()) + "-" + std::to_string(++runs) + ".txt";
+    std::vector<std::string> command = options.runUnder;
+    command.push_back(app);
+    std::vector<char*> argv;
+    for (auto& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     child = fork();
     if (child == 0)
     {
         setenv("HOME", home.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_MUSIC_DIR");
-        execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
+        if (!errorFile.empty())
+            if (const int fd = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); fd >= 0)
+                dup2(fd, STDERR_FILENO);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     ended = child < 0;
+}
+
+std::string AppRun::errorOutput() const
+{
+    return errorFile.empty() ? std::string() : juce::File(errorFile).loadFileAsString().toStdString();
 }
 
 AppRun::~AppRun()
@@ -351,9 +376,14 @@ void sendClientMessage(Display* display, Window window, const char* type, long d
 }
 } // namespace
 
-bool AppRun::closeAndWait(Display* display, Window window, std::chrono::seconds timeout)
+void sendCloseButton(Display* display, Window window)
 {
     sendClientMessage(display, window, "WM_PROTOCOLS", static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)));
+}
+
+bool AppRun::closeAndWait(Display* display, Window window, std::chrono::seconds timeout)
+{
+    sendCloseButton(display, window);
 
     auto nudged = std::chrono::steady_clock::now();
     for (const auto start = nudged; std::chrono::steady_clock::now() - start < timeout;)

@@ -92,6 +92,8 @@ void passOverVanishedWindows();
 // the caller.
 std::string enterFreshHomeFolder();
 
+// The mapped window with this title (UTF-8) on the display, or 0.
+Window findWindowTitled(Display* display, const std::string& title);
 // The mapped window titled "ORNIVA X" on the display, or 0.
 Window findAppWindow(Display* display);
 
@@ -158,12 +160,25 @@ void nudgePointer();
 // a second; false when it did not change in time.
 bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, std::chrono::seconds timeout);
 
+// Sends what a window manager sends when the user clicks the window's close button.
+void sendCloseButton(Display* display, Window window);
+
 // One run of the app, started with HOME at the given folder. A run still going when it is
 // destroyed is killed.
 class AppRun
 {
 public:
     AppRun(const std::string& app, const std::string& home);
+    // The same, with what the app writes on standard error kept in a file of the home folder (read
+    // by errorOutput).
+    struct Options
+    {
+        bool keepErrorOutput = false;
+        // A command line the app is run under (e.g. a shell that mounts a file system first); the
+        // app's path is its last argument.
+        std::vector<std::string> runUnder;
+    };
+    AppRun(const std::string& app, const std::string& home, const Options& options);
     ~AppRun();
     AppRun(const AppRun&) = delete;
     AppRun& operator=(const AppRun&) = delete;
@@ -182,9 +197,12 @@ public:
     bool endedCleanly() const;
     // How an ended run ended ("status 0", "signal 11"), for a failure's message.
     std::string howItEnded() const;
+    // What the app wrote on standard error so far (with Options::keepErrorOutput).
+    std::string errorOutput() const;
 
 private:
     pid_t child = -1;
+    std::string errorFile;
     bool ended = false;
     int endStatus = 0;
 };

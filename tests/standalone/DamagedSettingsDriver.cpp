@@ -1,10 +1,12 @@
-// A settings file the standalone app cannot read is put aside, never written over: the app starts
+// A settings file the standalone app cannot use is put aside, never written over: the app starts
 // on a virtual screen of its own with a damaged settings file in its home folder (one cut short in
-// the middle, as a full disk leaves it, or one that is not XML at all), must keep it aside byte
-// for byte, say so on its LCD, and write a fresh settings file beside it when its window is closed.
-// The way the file is damaged is the last argument; the LCD as it said so is kept as a PNG in the
-// folder of the screenshot path, and on a failure the screen at that path.
-//   damaged_settings_driver <standalone app> <screenshot.png> <cut|notxml>
+// the middle, as a full disk leaves it, one that is not XML at all, or a readable one whose state
+// is damaged in the middle or has a wrong length), must keep it aside byte for byte, say so on its
+// LCD until the musician acts and on standard error with the name it is kept as, and write a fresh
+// settings file beside it when its window is closed. The way the file is damaged is the last
+// argument; the LCD as it said so is kept as a PNG in the folder of the screenshot path, and on a
+// failure the screen at that path.
+//   damaged_settings_driver <standalone app> <screenshot.png> <cut|notxml|state|length>
 
 #include "AppSession.h"
 #include "support/ScreenGrab.h"
@@ -14,30 +16,34 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace
 {
 using namespace standalone_testing;
 using namespace std::chrono_literals;
 
-// What the LCD says about the file stands about two seconds; it is looked at that often while the
-// app starts.
-constexpr auto lcdLookInterval = 50ms;
-constexpr auto settledAfter = 8s;
+// How long the message is watched standing before the musician acts, and how long it may take to
+// go once the musician has (it stands about two seconds more).
+constexpr auto standingWatch = 8s;
+constexpr auto goneLimit = 15s;
 
-// A settings file as the app writes it, with a changed sound in it.
-juce::MemoryBlock readableSettings()
+// A processor state with a changed sound and a stored memory.
+juce::MemoryBlock changedState()
 {
     orx::OrnivaProcessor changed;
     changed.loadFactory(200);
     changed.storeMemory(3);
     juce::MemoryBlock state;
     changed.getStateInformation(state);
+    return state;
+}
+
+// A settings file as the app writes it, holding that state.
+juce::MemoryBlock readableSettings(const juce::MemoryBlock& state)
+{
     juce::PropertiesFile settings(juce::File::createTempFile(".settings"), settingsOptions());
     settings.setValue("filterState", state.toBase64Encoding());
     settings.save();
@@ -47,55 +53,39 @@ juce::MemoryBlock readableSettings()
     return bytes;
 }
 
-juce::MemoryBlock damaged(const char* how)
+juce::MemoryBlock damaged(const std::string& how)
 {
-    if (std::strcmp(how, "cut") == 0)
+    auto state = changedState();
+    if (how == "cut")
     {
-        auto bytes = readableSettings();
+        auto bytes = readableSettings(state);
         bytes.setSize(bytes.getSize() / 2);
         return bytes;
+    }
+    if (how == "state")
+    {
+        for (size_t i = state.getSize() / 2; i < state.getSize() / 2 + 12; ++i)
+            state[i] = '<';
+        return readableSettings(state);
+    }
+    if (how == "length")
+    {
+        const auto halfLength = juce::ByteOrder::swapIfBigEndian(static_cast<juce::uint32>((state.getSize() - 8) / 2));
+        state.copyFrom(&halfLength, 4, 4);
+        return readableSettings(state);
     }
     const char text[] = "\x1f\x8b not the settings, nor XML \x01\x02";
     return { text, sizeof(text) - 1 };
 }
 
-// The LCD as the app shows it from its panel's first moments until it has settled: every look
-// that differs from the one before.
-std::vector<juce::Image> lcdWhileStarting(juce::Rectangle<int> lcd)
-{
-    std::vector<juce::Image> seen;
-    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < settledAfter;)
-    {
-        auto now = testing_support::grabScreen(lcd);
-        if (now.isValid() && (seen.empty() || !testing_support::samePixels(seen.back(), now)))
-            seen.push_back(now);
-        std::this_thread::sleep_for(lcdLookInterval);
-    }
-    return seen;
-}
-
-// True when the LCD showed something at start that it no longer shows once settled: the message
-// about the file, over the sound's name. The first look that differs from the settled one is kept.
-bool saidSomethingAtStart(const std::vector<juce::Image>& seen, const juce::File& keep)
-{
-    if (seen.size() < 2)
-        return false;
-    for (size_t i = 0; i + 1 < seen.size(); ++i)
-        if (!testing_support::samePixels(seen[i], seen.back()))
-        {
-            testing_support::writePng(seen[i], keep);
-            return true;
-        }
-    return false;
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const char* how = argc >= 4 ? argv[3] : "";
-    if (std::strcmp(how, "cut") != 0 && std::strcmp(how, "notxml") != 0)
+    const std::string how = argc >= 4 ? argv[3] : "";
+    if (how != "cut" && how != "notxml" && how != "state" && how != "length")
     {
-        std::printf("usage: damaged_settings_driver <standalone app> <screenshot.png> <cut|notxml>\n");
+        std::printf("usage: damaged_settings_driver <standalone app> <screenshot.png> <cut|notxml|state|length>\n");
         return 2;
     }
     OwnScreenDriver driver(argc, argv, "damaged_settings_driver");
@@ -110,20 +100,32 @@ int main(int argc, char** argv)
     settings.getParentDirectory().createDirectory();
     settings.replaceWithData(bytes.getData(), bytes.getSize());
 
-    AppRun run(driver.app, driver.home);
+    AppRun::Options options;
+    options.keepErrorOutput = true;
+    AppRun run(driver.app, driver.home, options);
     const Window window = run.waitForWindow(driver.display);
-    if (expect(window != 0, "the app starts with a settings file it cannot read"))
+    if (expect(window != 0, "the app starts with a settings file it cannot use"))
     {
         const auto area = windowArea(driver.display, window);
         const auto screen = panelOnScreen(area);
-        expect(waitUntilShown(area, 0ms), "the app shows its panel");
+        expect(waitUntilShown(area), "the app shows its panel");
         const PanelMap map;
-        const auto seen = lcdWhileStarting(screen.area(map.areaOf(map.panel().lcd)));
-        const auto lcdKept = juce::File(juce::String(argv[2])).getSiblingFile(juce::String("damaged-settings-") + how + "-lcd.png");
-        expect(saidSomethingAtStart(seen, lcdKept), "the LCD says so at start (kept in " + lcdKept.getFullPathName().toStdString() + ")");
+        const auto lcd = screen.area(map.areaOf(map.panel().lcd));
+        const auto said = testing_support::grabScreen(lcd);
+        const auto lcdKept = juce::File(juce::String(argv[2])).getSiblingFile("damaged-settings-" + juce::String(how) + "-lcd.png");
+        testing_support::writePng(said, lcdKept);
+        std::this_thread::sleep_for(standingWatch);
+        expect(testing_support::samePixels(testing_support::grabScreen(lcd), said),
+               "what the LCD says stands until the musician acts (kept in " + lcdKept.getFullPathName().toStdString() + ")");
+        // A press on the panel where nothing is: the musician has seen it.
+        click(screen.at({ 4.f, 4.f }));
+        expect(waitForScreenChange(lcd, said, goneLimit), "the LCD said something of its own, gone once the musician acts");
+        const auto errors = run.errorOutput();
+        const bool named = errors.find("\"" + keptAside.getFullPathName().toStdString() + "\"") != std::string::npos;
+        expect(named, "standard error names the file it is kept as" + (named ? std::string() : ": " + errors));
 
         juce::MemoryBlock aside;
-        expect(keptAside.loadFileAsData(aside) && aside == bytes, "the unreadable file is kept aside byte for byte");
+        expect(keptAside.loadFileAsData(aside) && aside == bytes, "the file is kept aside byte for byte");
         expect(run.closeAndWait(driver.display, window), "the app quits cleanly when its window is closed");
 
         const auto saved = savedProcessor(driver.home);

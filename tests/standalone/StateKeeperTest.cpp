@@ -1,6 +1,7 @@
 // The app's settings take the processor's state soon after each change the user makes, and only
 // then: what the processor announces (a knob, a learnt controller, a memory stored), a state the
-// menu loads from a file, and the changes of a processor the menu made anew.
+// menu loads from a file, and the changes of a processor the menu made anew. What the user does in
+// one act is written at once; values on their way wait for the batch.
 
 #include "processor/PluginProcessor.h"
 #include "standalone/StateKeeper.h"
@@ -159,6 +160,94 @@ TEST_F(StateKeeperTest, TheChangesOfAProcessorTheMenuMadeAnewAreWritten)
     writes = 0;
     processor->setValue("cutoff", 900.f);
     ASSERT_TRUE(writtenSoon());
+    EXPECT_EQ(cutoffOf(*written()), cutoffOf(*processor));
+}
+
+TEST_F(StateKeeperTest, AnActIsWrittenAtTheTickThatTellsOfItAValueWaits)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(orx::OrnivaProcessor&)> change;
+        bool atOnce;
+    };
+    const Case cases[] = {
+        { "a memory stored", [](orx::OrnivaProcessor& p) { p.storeMemory(5); }, true },
+        { "a sound chosen", [](orx::OrnivaProcessor& p) { p.loadFactory(123); }, true },
+        { "a sound saved under a name", [](orx::OrnivaProcessor& p) { p.soundName = "My Pad"; }, true },
+        { "a chord learnt",
+          [](orx::OrnivaProcessor& p) {
+              const juce::SpinLock::ScopedLockType lock(p.seqLock);
+              p.chordIntervals = { 0, 4, 7 };
+          },
+          true },
+        { "a knob turned", [](orx::OrnivaProcessor& p) { p.setValue("cutoff", 777.f); }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Acts are written at most once every actSpacingMs.
+        juce::Thread::sleep(orx::StateKeeper::actSpacingMs + 50);
+        writes = 0;
+        c.change(*processor);
+        processor->timerCallback(); // the tick that tells of it
+        EXPECT_EQ(writes, c.atOnce ? 1 : 0);
+        ASSERT_TRUE(writtenSoon());
+        EXPECT_EQ(written()->soundName, processor->soundName);
+    }
+}
+
+TEST_F(StateKeeperTest, ActsInQuickSuccessionAreWrittenAtMostEverySpacing)
+{
+    juce::Thread::sleep(orx::StateKeeper::actSpacingMs + 50);
+    processor->storeMemory(1);
+    processor->timerCallback();
+    ASSERT_EQ(writes, 1);
+    processor->storeMemory(2);
+    processor->timerCallback();
+    EXPECT_EQ(writes, 1) << "the second waits for the spacing";
+    ASSERT_TRUE(runUntil([this] { return writes == 2; }, writtenLimitMs));
+    EXPECT_TRUE(written()->memories[2].isFilled());
+}
+
+TEST_F(StateKeeperTest, AStateLoadedFromTheSameFileAgainIsWritten)
+{
+    orx::OrnivaProcessor fromFile;
+    fromFile.loadFactory(321);
+    juce::MemoryBlock state;
+    fromFile.getStateInformation(state);
+    settings->setValue("lastStateFile", "/somewhere/my.state");
+    runUntil([] { return false; }, 2 * orx::StateKeeper::actSpacingMs);
+    processor->loadFactory(5);
+    processor->timerCallback();
+    ASSERT_TRUE(writtenSoon());
+
+    // The menu loads the file named already: nothing in the settings changes.
+    writes = 0;
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    keeper->userActed();
+    ASSERT_TRUE(writtenSoon());
+    EXPECT_EQ(written()->currentFactory, 321);
+}
+
+TEST_F(StateKeeperTest, AProcessorMadeAnewIsWatchedWhateverWasWrittenBeforeItsNotice)
+{
+    // The menu's reset, with a write landing between it and the settings' notice of it (one due
+    // for a knob turned just before): the settings hold the new processor's state by then.
+    auto fresh = std::move(processor);
+    makeProcessor();
+    std::swap(fresh, processor);
+    runUntil([] { return false; }, 2 * orx::StateKeeper::actSpacingMs);
+
+    processor->setValue("cutoff", 500.f);
+    processor = std::move(fresh);
+    settings->removeValue("filterState");
+    keeper->userActed();
+    runUntil([] { return false; }, 2 * orx::StateKeeper::actSpacingMs);
+
+    writes = 0;
+    processor->setValue("cutoff", 900.f);
+    ASSERT_TRUE(writtenSoon()) << "the new processor's changes are written";
     EXPECT_EQ(cutoffOf(*written()), cutoffOf(*processor));
 }
 

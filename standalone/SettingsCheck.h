@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace orx
+{
+
+// What the app finds in its settings file as it starts, looked at before anything reads or writes
+// the settings.
+//
+// A settings file the toolkit would read as empty (cut short by a full disk or a sync tool, not
+// the toolkit's XML at all), or whose processor state the processor would refuse (damaged, a wrong
+// length), would be written over at the app's first write: the sound and the 16 memories it held
+// would be gone. Such a file is put aside, beside it, as "<name>.unreadable" (or "-2", "-3" and so
+// on after it: a file put aside before is never written over), so that the app starts on its
+// defaults and writes a fresh file.
+//
+// A file that cannot be read at all for a reason other than its content (too many open files, an
+// I/O error), or an unreadable one that cannot be put aside (no free name, a file system that can
+// neither rename without replacing nor link), is left as it is: the app then must write no
+// settings in this run, so that a good file is never lost to a passing error.
+//
+// Temporary files that an interrupted write of the settings left beside them are removed first.
+struct SettingsCheck
+{
+    // The file as it was put aside; none when nothing was.
+    juce::File keptAside;
+    // Why the app cannot use the file and must not write its settings in this run; empty when it
+    // may write them.
+    juce::String noWrites;
+};
+
+SettingsCheck checkSettingsAtStart(const juce::File& settings);
+
+// True when the settings file's content is what the toolkit reads as settings and holds no
+// processor state the processor would refuse.
+bool holdsReadableSettings(const juce::MemoryBlock& content);
+
+} // namespace orx
