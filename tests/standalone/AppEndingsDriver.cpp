@@ -8,7 +8,7 @@
 // and the app killed at once, "Reset to default state" while a write is due, and two copies of the
 // app sharing one settings file closed in turn. On the first failure the screen is kept as a PNG at
 // the path given; what the app showed for the rows that look at it is kept beside it.
-//   app_endings_driver <standalone app> <screenshot.png> [only the rows whose name holds this]
+//   app_endings_driver <standalone app> <screenshot.png> [only the rows whose name holds one of: a|b|...]
 
 #include "AppSession.h"
 #include "JackServer.h"
@@ -20,6 +20,7 @@
 #include <X11/Xlib.h>
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -45,8 +46,15 @@ constexpr float cutoffDragPixels = 80.f;
 // waits a second.
 constexpr auto storedWithin = 600ms;
 // The toolkit's "Options" button, in the window (its title bar), and the menu's item that resets.
+// Its menu's items that load a state and reset it, and the file box of the toolkit's file chooser
+// (from its bottom), all as the toolkit lays them out.
 const juce::Point<int> optionsButton { 38, 15 };
-constexpr int resetItem = 4;
+const juce::Point<int> loadStateItem { 130, 79 };
+const juce::Point<int> resetItem { 130, 112 };
+constexpr int chooserFileBoxFromBottom = 63;
+// The dialog's "Sair sem o trabalho" button: from its middle across, and from its bottom up.
+const juce::Point<int> quitWithoutTheWorkButton { 80, 29 };
+constexpr int stateFileSound = 321; // the factory sound a state file holds
 
 // A JACK client of the driver's own, to see when the app has joined the server. It joins once the
 // server runs, which may wait for a server of another program to end (see JackServer::keepStarting):
@@ -287,6 +295,23 @@ bool newScreenForTheApp(OwnScreenDriver& driver)
     return driver.newScreen() && testing_support::ensureWindowManagerAtoms();
 }
 
+// Waits for a window of the app's with this title, nudging the app's main window once a second so
+// that the toolkit reads the events waiting for it; 0 when none came in time.
+Window waitForAppWindowTitled(Display* display, Window appWindow, const std::string& title)
+{
+    Window found = 0;
+    auto nudged = std::chrono::steady_clock::now();
+    waitFor([&] {
+        if (std::chrono::steady_clock::now() - nudged > 1s)
+        {
+            nudgeWindow(display, appWindow);
+            nudged = std::chrono::steady_clock::now();
+        }
+        return (found = findWindowTitled(display, title)) != 0;
+    }, 30s);
+    return found;
+}
+
 // Where a row plays: the driver with the app's screen made the display, the panel's targets, a JACK
 // server with the driver's client on it, and a home folder of the row's own.
 struct RowPlace
@@ -339,7 +364,7 @@ std::optional<std::vector<std::string>> fullDisk(const std::string& home)
 {
     const auto folder = juce::File(home).getChildFile(".config");
     folder.createDirectory();
-    const std::string mount = "mount -t tmpfs -o size=8k tmpfs \"$HOME/.config\"";
+    const std::string mount = "mount -t tmpfs -o size=8k tmpfs '" + folder.getFullPathName().toStdString() + "'";
     juce::ChildProcess probe;
     if (!probe.start(juce::StringArray { "unshare", "-m", "sh", "-c", mount.c_str() }) || !probe.waitForProcessToFinish(10000)
         || probe.getExitCode() != 0)
@@ -347,10 +372,19 @@ std::optional<std::vector<std::string>> fullDisk(const std::string& home)
     return std::vector<std::string> { "unshare", "-m", "sh", "-c", mount + " && exec \"$0\"" };
 }
 
+// How the app is ended once its close asked: the dialog's "Sair sem o trabalho", or SIGTERM (a
+// session manager ending it).
+enum class AfterTheAsk
+{
+    quitWithoutTheWork,
+    signal,
+};
+
 // The work cannot be written: the app says so on the LCD and on standard error (the file and the
-// reason), a close asks before it quits without the work, and a quit the system asks for then ends
-// with a failure status.
-void playUnwritableSettings(RowPlace& place, const Unwritable& arrange, const std::string& reason, const std::string& name)
+// reason), a close asks before it quits without the work, and a quit then ends with a failure
+// status.
+void playUnwritableSettings(RowPlace& place, const Unwritable& arrange, const std::string& reason, const std::string& name,
+                            AfterTheAsk after)
 {
     auto& driver = place.driver;
     const auto runUnder = arrange(place.home);
@@ -371,17 +405,21 @@ void playUnwritableSettings(RowPlace& place, const Unwritable& arrange, const st
 
     sendCloseButton(driver.display, app->window);
     const auto dialogTitle = juce::String::fromUTF8("Trabalho não gravado").toStdString();
-    const bool asked = waitFor([&] { return findWindowTitled(driver.display, dialogTitle) != 0; }, 30s);
+    const Window dialogWindow = waitForAppWindowTitled(driver.display, app->window, dialogTitle);
+    const bool asked = dialogWindow != 0;
     expect(asked && !app->run->hasEnded(), "a close asks before it quits without the work ("
                                                + (app->run->hasEnded() ? app->run->howItEnded() : "still running") + ")");
     if (asked)
     {
         std::this_thread::sleep_for(500ms); // drawn
-        const auto dialog = windowArea(driver.display, findWindowTitled(driver.display, dialogTitle));
+        const auto dialog = windowArea(driver.display, dialogWindow);
         testing_support::writePng(testing_support::grabScreen({ dialog.x, dialog.y, dialog.width, dialog.height }),
                                   juce::File(place.keepBeside + "-" + name + "-dialog.png"));
+        if (after == AfterTheAsk::quitWithoutTheWork)
+            click({ dialog.x + dialog.width / 2 + quitWithoutTheWorkButton.x, dialog.y + dialog.height - quitWithoutTheWorkButton.y });
     }
-    app->run->signal(SIGTERM);
+    if (after == AfterTheAsk::signal)
+        app->run->signal(SIGTERM);
     const bool ended = app->run->waitForEnd();
     expect(ended && !app->run->endedCleanly() && app->run->howItEnded().rfind("status", 0) == 0,
            "a quit whose last write failed ends with a failure status ("
@@ -418,15 +456,73 @@ void playStoreThenKill(RowPlace& place)
         restartAndExpect(place, work);
 }
 
-// Opens the window's "Options" menu and chooses its nth item with the keyboard, as a user may.
-void chooseFromOptionsMenu(Display* display, Window window, int item)
+// Opens the window's "Options" menu and chooses an item of it.
+void chooseFromOptionsMenu(Display* display, Window window, juce::Point<int> item)
 {
     const auto area = windowArea(display, window);
     click({ area.x + optionsButton.x, area.y + optionsButton.y });
-    std::this_thread::sleep_for(500ms); // the menu shows
-    for (int i = 0; i < item; ++i)
-        xdotool({ "key", "Down" });
+    std::this_thread::sleep_for(1s); // the menu shows
+    click({ area.x + item.x, area.y + item.y });
+}
+
+// Loads a state file through the window's "Options" menu and the toolkit's file chooser: the file's
+// path typed into the chooser's file box, and Return pressed twice (the file chosen, then opened).
+bool loadStateFile(Display* display, Window window, const juce::File& file)
+{
+    chooseFromOptionsMenu(display, window, loadStateItem);
+    const Window chooser = waitForAppWindowTitled(display, window, "Load a saved state");
+    if (chooser == 0)
+        return false;
+    std::this_thread::sleep_for(500ms); // drawn, the list read
+    const auto area = windowArea(display, chooser);
+    click({ area.x + area.width / 2, area.y + area.height - chooserFileBoxFromBottom });
+    xdotool({ "key", "ctrl+a" });
+    xdotool({ "type", "--delay", "20", file.getFullPathName() });
     xdotool({ "key", "Return" });
+    std::this_thread::sleep_for(300ms);
+    xdotool({ "key", "Return" });
+    return waitFor([&] {
+        nudgeWindow(display, window);
+        return findWindowTitled(display, "Load a saved state") == 0;
+    }, 30s);
+}
+
+// A state file, loaded; then a change; then the same file loaded again, and the app killed as soon
+// as it could have written it: loading the same file again changes nothing in the settings but the
+// state, which must be written at once.
+void playSameStateFileTwice(RowPlace& place)
+{
+    auto& driver = place.driver;
+    const auto stateFile = juce::File(place.home).getChildFile("my sound.state");
+    float fileCutoff = 0.f;
+    {
+        orx::OrnivaProcessor inFile;
+        inFile.loadFactory(stateFileSound);
+        fileCutoff = inFile.apvts.getRawParameterValue("cutoff")->load();
+        juce::MemoryBlock state;
+        inFile.getStateInformation(state);
+        stateFile.replaceWithData(state.getData(), state.getSize());
+    }
+    auto holdsTheFile = [&] {
+        const auto saved = savedProcessor(place.home);
+        return saved != nullptr && saved->currentFactory == stateFileSound
+               && saved->apvts.getRawParameterValue("cutoff")->load() == fileCutoff;
+    };
+    auto app = startApp(driver, place.peer, place.home);
+    if (!app.has_value())
+        return;
+    expect(loadStateFile(driver.display, app->window, stateFile) && waitFor(holdsTheFile, 30s),
+           "the state loaded from the file is written");
+    if (!turnCutoff(*app, place.targets))
+        return;
+    expect(waitFor([&] { return !holdsTheFile(); }, 30s), "the change after it is written");
+    const bool loaded = loadStateFile(driver.display, app->window, stateFile);
+    for (const auto start = std::chrono::steady_clock::now();
+         loaded && !holdsTheFile() && std::chrono::steady_clock::now() - start < storedWithin;)
+        std::this_thread::sleep_for(20ms);
+    app->run->signal(SIGKILL);
+    app->run->waitForEnd();
+    expect(loaded && holdsTheFile(), "the same file loaded again is written at once");
 }
 
 // "Reset to default state" while a write is due (a knob turned just before), then a change: the
@@ -500,12 +596,15 @@ std::vector<Row> rows()
     for (const auto& ending : endings)
         table.push_back({ ending.what, [ending](RowPlace& place) { playEnding(place, ending); } });
     table.push_back({ "a file where the settings folder should be", [](RowPlace& place) {
-                         playUnwritableSettings(place, fileWhereTheFolderShouldBe, "is a file, not a folder", "folder-is-a-file");
+                         playUnwritableSettings(place, fileWhereTheFolderShouldBe, "is a file, not a folder", "folder-is-a-file",
+                                                AfterTheAsk::signal);
                      } });
     table.push_back({ "a settings folder on a full disk", [](RowPlace& place) {
-                         playUnwritableSettings(place, fullDisk, "No space left on device", "full-disk");
+                         playUnwritableSettings(place, fullDisk, "No space left on device", "full-disk",
+                                                AfterTheAsk::quitWithoutTheWork);
                      } });
     table.push_back({ "a sound stored, then kill -9 at once", playStoreThenKill });
+    table.push_back({ "the same state file loaded twice, then kill -9", playSameStateFileTwice });
     table.push_back({ "\"Reset to default state\" while a write is due, then a change, then kill -9", playResetWhileAWriteIsDue });
     table.push_back({ "two copies sharing the settings, closed in turn", playTwoCopies });
     return table;
@@ -548,10 +647,13 @@ int main(int argc, char** argv)
     const auto keepBeside = juce::File(juce::String(argv[2])).getSiblingFile("app-endings").getFullPathName().toStdString();
     if (expect(targets.found, "the panel has the CUTOFF knob"))
     {
-        const juce::String only = argc > 3 ? argv[3] : "";
+        const auto only = juce::StringArray::fromTokens(argc > 3 ? argv[3] : "", "|", "");
+        auto chosen = [&](const juce::String& what) {
+            return only.isEmpty() || std::any_of(only.begin(), only.end(), [&](const auto& part) { return what.contains(part); });
+        };
         const auto table = rows();
         for (size_t index = 0; index < table.size(); ++index)
-            if (juce::String(table[index].what).contains(only))
+            if (chosen(table[index].what))
                 runRow(driver, targets, table[index], static_cast<int>(index), keepBeside);
     }
     return driver.finish();

@@ -376,6 +376,8 @@ void sendClientMessage(Display* display, Window window, const char* type, long d
 }
 } // namespace
 
+void nudgeWindow(Display* display, Window window) { sendClientMessage(display, window, "ORNIVA_TEST_NUDGE", 0); }
+
 void sendCloseButton(Display* display, Window window)
 {
     sendClientMessage(display, window, "WM_PROTOCOLS", static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)));
@@ -399,7 +401,7 @@ bool AppRun::closeAndWait(Display* display, Window window, std::chrono::seconds 
         // message the app ignores follows once a second.
         if (std::chrono::steady_clock::now() - nudged > 1s)
         {
-            sendClientMessage(display, window, "ORNIVA_TEST_NUDGE", 0);
+            nudgeWindow(display, window);
             nudged = std::chrono::steady_clock::now();
         }
         std::this_thread::sleep_for(50ms);

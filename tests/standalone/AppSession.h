@@ -160,6 +160,10 @@ void nudgePointer();
 // a second; false when it did not change in time.
 bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, std::chrono::seconds timeout);
 
+// Sends the app's window a message it ignores: the toolkit then reads the events waiting on its
+// connection (see AppRun::closeAndWait).
+void nudgeWindow(Display* display, Window window);
+
 // Sends what a window manager sends when the user clicks the window's close button.
 void sendCloseButton(Display* display, Window window);
 
