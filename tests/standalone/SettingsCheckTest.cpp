@@ -8,24 +8,17 @@
 
 #include <juce_events/juce_events.h>
 
+#include "InChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
 {
-juce::PropertiesFile::Options appOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "ORNIVA X";
-    options.filenameSuffix = ".settings";
-    options.millisecondsBeforeSaving = -1;
-    return options;
-}
-
 class SettingsCheckTest : public ::testing::Test
 {
 protected:
@@ -61,7 +54,7 @@ protected:
     // The settings file as the toolkit writes it, holding that state.
     static juce::MemoryBlock settingsHolding(const juce::String& encodedState)
     {
-        juce::PropertiesFile written(juce::File::createTempFile(".settings"), appOptions());
+        juce::PropertiesFile written(juce::File::createTempFile(".settings"), standalone_testing::appSettingsOptions());
         written.setValue("filterState", encodedState);
         written.setValue("windowX", 40);
         written.save();
@@ -202,27 +195,13 @@ TEST_F(SettingsCheckTest, AFileThatCannotBeReadForNowIsLeftAndNothingIsWritten)
 {
     putInPlace(settingsHolding(state().toBase64Encoding()));
     const auto before = bytesOf(settings());
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(report[0]);
-        while (dup(report[1]) >= 0)
+    const auto told = standalone_testing::toldByChild([&] {
+        for (int spare = open("/dev/null", O_RDONLY); spare >= 0; spare = dup(spare))
         {
         }
         const auto check = orx::checkSettingsAtStart(settings());
-        const auto told = check.noWrites.toStdString() + (check.keptAside == juce::File() ? "" : " (put aside)");
-        [[maybe_unused]] const auto sent = write(report[1], told.data(), told.size());
-        _exit(0);
-    }
-    close(report[1]);
-    std::string told;
-    char buffer[512];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof(buffer))) > 0;)
-        told.append(buffer, static_cast<size_t>(got));
-    close(report[0]);
-    waitpid(child, nullptr, 0);
+        return check.noWrites.toStdString() + (check.keptAside == juce::File() ? "" : " (put aside)");
+    });
     EXPECT_EQ(told, "it cannot be read: Too many open files");
     EXPECT_EQ(bytesOf(settings()), before);
 }

@@ -4,6 +4,8 @@
 
 #include "standalone/SettingsWriter.h"
 
+#include "InChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,20 +14,10 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-juce::PropertiesFile::Options appOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "ORNIVA X";
-    options.filenameSuffix = ".settings";
-    options.millisecondsBeforeSaving = -1;
-    return options;
-}
-
 class SettingsWriterTest : public ::testing::Test
 {
 protected:
@@ -57,18 +49,18 @@ protected:
 
 TEST_F(SettingsWriterTest, WritesWhatTheToolkitWritesAndReadsBack)
 {
-    juce::PropertiesFile byToolkit(folder.getChildFile("toolkit.settings"), appOptions());
+    juce::PropertiesFile byToolkit(folder.getChildFile("toolkit.settings"), standalone_testing::appSettingsOptions());
     fill(byToolkit);
     ASSERT_TRUE(byToolkit.save());
 
-    juce::PropertiesFile ours(settingsIn(folder), appOptions());
+    juce::PropertiesFile ours(settingsIn(folder), standalone_testing::appSettingsOptions());
     fill(ours);
     const auto written = orx::writeSettingsFile(ours);
     ASSERT_TRUE(written.ok()) << written.failure;
     EXPECT_EQ(bytesOf(settingsIn(folder)), bytesOf(byToolkit.getFile()));
     EXPECT_FALSE(ours.needsToBeSaved());
 
-    juce::PropertiesFile readBack(settingsIn(folder), appOptions());
+    juce::PropertiesFile readBack(settingsIn(folder), standalone_testing::appSettingsOptions());
     EXPECT_EQ(readBack.getAllProperties(), ours.getAllProperties());
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 2) << "no temporary file is left";
 }
@@ -107,7 +99,7 @@ TEST_F(SettingsWriterTest, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
         SCOPED_TRACE(c.what);
         folder.deleteRecursively();
         folder.createDirectory();
-        juce::PropertiesFile settings(c.arrange(), appOptions());
+        juce::PropertiesFile settings(c.arrange(), standalone_testing::appSettingsOptions());
         fill(settings);
         const auto written = orx::writeSettingsFile(settings);
         EXPECT_FALSE(written.ok());
@@ -124,36 +116,20 @@ TEST_F(SettingsWriterTest, AFullDiskIsSaidAndTheFileBeforeItKept)
 {
     const auto disk = folder.getChildFile("small");
     disk.createDirectory();
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(report[0]);
-        auto tell = [&](const std::string& text) {
-            [[maybe_unused]] const auto sent = write(report[1], text.data(), text.size());
-            _exit(0);
-        };
+    const auto told = standalone_testing::toldByChild([&]() -> std::string {
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
             || mount("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=8k") != 0)
-            tell("skip");
+            return "skip";
         const auto settingsFile = settingsIn(disk);
         settingsFile.replaceWithText("the settings before");
-        juce::PropertiesFile settings(settingsIn(disk), appOptions());
+        juce::PropertiesFile settings(settingsIn(disk), standalone_testing::appSettingsOptions());
         settings.setValue("filterState", juce::String::repeatedString("state", 4000));
         const auto written = orx::writeSettingsFile(settings);
         const bool kept = settingsFile.loadFileAsString() == "the settings before";
         const bool cleared = disk.findChildFiles(juce::File::findFiles, false, "*_temp*").isEmpty();
-        tell(std::to_string(written.error) + (kept ? " kept" : " lost") + (cleared ? " cleared " : " left ")
-             + written.failure.toStdString());
-    }
-    close(report[1]);
-    std::string told;
-    char buffer[512];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof(buffer))) > 0;)
-        told.append(buffer, static_cast<size_t>(got));
-    close(report[0]);
-    waitpid(child, nullptr, 0);
+        return std::to_string(written.error) + (kept ? " kept" : " lost") + (cleared ? " cleared " : " left ")
+               + written.failure.toStdString();
+    });
     if (told == "skip")
         GTEST_SKIP() << "no file system of the test's own can be mounted here";
     EXPECT_EQ(told, std::to_string(ENOSPC) + " kept cleared No space left on device");
