@@ -552,9 +552,13 @@ void playResetWhileAWriteIsDue(RowPlace& place)
 
 // Two copies of the app share one settings file: each makes its work, the second is closed first
 // and the first last. The copy closed last wins, whatever the other wrote after its last change.
+// The app has run before, so that its settings hold all a quit puts in them (the window's place,
+// the whole audio device): the first copy's quit changes nothing in them but the state.
 void playTwoCopies(RowPlace& place)
 {
     auto& driver = place.driver;
+    if (auto before = startApp(driver, place.peer, place.home))
+        expect(before->run->closeAndWait(driver.display, before->window), "a run before quits cleanly");
     auto first = startApp(driver, place.peer, place.home);
     if (!first.has_value())
         return;
