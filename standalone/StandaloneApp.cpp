@@ -12,6 +12,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/UiText.h"
 #include "standalone/DisplayLoss.h"
+#include "standalone/DisplayNeeded.h"
 #include "standalone/JackDevice.h"
 #include "standalone/QuitSignals.h"
 #include "standalone/StateKeeper.h"
@@ -47,6 +48,12 @@ public:
 
     void initialise(const juce::String&) override
     {
+        if (!openDisplayOrSayWhyNot(getApplicationName()))
+        {
+            setApplicationReturnValue(1);
+            quit();
+            return;
+        }
         const auto keptAside = putAsideUnreadableSettings(settingsOptions.getDefaultFile(), settingsOptions);
         auto* settings = appProperties.getUserSettings();
         preferJackOnFirstStart(*settings);
