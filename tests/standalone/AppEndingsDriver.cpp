@@ -155,12 +155,13 @@ struct StartedApp
     PanelOnScreen screen;
 };
 
-std::optional<StartedApp> startApp(OwnScreenDriver& driver, const JackPeer& peer, const std::string& home)
+std::optional<StartedApp> startApp(OwnScreenDriver& driver, const JackPeer& peer, const std::string& home,
+                                   const AppStart& start = {})
 {
     StartedApp started;
     {
         const JackClientNamesLock namesLock;
-        started.run = std::make_unique<AppRun>(driver.app, home);
+        started.run = std::make_unique<AppRun>(driver.app, home, start);
         started.window = started.run->waitForWindow(driver.display);
         if (!expect(started.window != 0, "the app opens its window"))
             return std::nullopt;
@@ -202,6 +203,10 @@ enum class Way
     signal,
     displayGone,
     killAfterWrite, // kill -9, once the settings hold the work
+    signalAgainDuringQuit, // the signal, then again every 20 ms until the app has ended
+    ignoredFromStart,      // the signal, which the app was started with ignored; then its close button
+    displayUnset,          // a start with DISPLAY not set
+    displayWithoutServer,  // a start with DISPLAY naming no X server
 };
 
 struct Ending
@@ -218,7 +223,107 @@ const Ending endings[] = {
     { "SIGHUP", Way::signal, SIGHUP },
     { "its display going away", Way::displayGone, 0 },
     { "kill -9 once the settings hold the work", Way::killAfterWrite, SIGKILL },
+    { "SIGTERM, then again every 20 ms while it quits", Way::signalAgainDuringQuit, SIGTERM },
+    { "SIGHUP ignored from its start (nohup), then its close button", Way::ignoredFromStart, SIGHUP },
+    { "SIGINT ignored from its start (a script's background job), then its close button", Way::ignoredFromStart,
+      SIGINT },
+    { "no display: DISPLAY not set", Way::displayUnset, 0 },
+    { "no display: DISPLAY naming no X server", Way::displayWithoutServer, 0 },
 };
+
+// A second signal during the quit, a signal the user's shell had ignored, and starts without a
+// display (these end before any window, so there is no work to keep).
+
+AppStart startFor(const Ending& ending)
+{
+    AppStart start;
+    if (ending.way == Way::ignoredFromStart)
+        start.ignoredSignals = { ending.signalNumber };
+    return start;
+}
+
+// The files the settings are written through, left beside them when a write was cut short.
+juce::Array<juce::File> leftTemporaryFiles(const std::string& home)
+{
+    return settingsFile(home).getParentDirectory().findChildFiles(juce::File::findFiles, false, "*_temp*");
+}
+
+// Sends the signal, and again every 20 ms until the app has ended: a second one while it quits
+// must not end it in the midst of writing its settings. True when it ended.
+bool signalUntilEnded(AppRun& run, const Ending& ending, const std::string& home)
+{
+    // The clicks are the app's once its settings hold them: a signal sent before, on a loaded
+    // machine, may be read before the clicks are, and the work is then rightly what came first.
+    expect(waitFor([&] { return holdsTheSession(savedWork(home)); }, 30s), "the settings hold the work before the signal");
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 60s;)
+    {
+        if (run.hasEnded())
+            break;
+        run.signal(ending.signalNumber);
+        std::this_thread::sleep_for(20ms);
+    }
+    if (!run.hasEnded())
+        return false;
+    expect(run.endedCleanly(), std::string("the app quits cleanly on ") + ending.what + " (" + run.howItEnded() + ")");
+    const auto left = leftTemporaryFiles(home);
+    expect(left.isEmpty(), "no file the settings were written through is left beside them"
+                               + (left.isEmpty() ? std::string() : ": " + left.getFirst().getFileName().toStdString()));
+    return true;
+}
+
+// Sends the signal the app was started with ignored: it goes on running, and quits cleanly from
+// its close button. True when it ended.
+bool outlivesIgnoredSignal(OwnScreenDriver& driver, StartedApp& app, const Ending& ending)
+{
+    app.run->signal(ending.signalNumber);
+    // A quit the signal had started would end the app well within this.
+    std::this_thread::sleep_for(3s);
+    if (!expect(!app.run->hasEnded(), "the app goes on after the signal it was started with ignored ("
+                                          + (app.run->hasEnded() ? app.run->howItEnded() : "running") + ")"))
+        return true;
+    const bool clean = app.run->closeAndWait(driver.display, app.window);
+    expect(clean, "then it quits cleanly from its close button ("
+                      + (app.run->hasEnded() ? app.run->howItEnded() : "still running") + ")");
+    return app.run->hasEnded();
+}
+
+// The display name of no X server: beyond the numbers the test screens take.
+constexpr const char* displayOfNoServer = ":65000";
+// A start that does nothing but say what is missing ends well within this, however loaded the
+// machine.
+constexpr auto noDisplayEndLimit = 10s;
+
+juce::String savedDeviceType(const std::string& home)
+{
+    juce::PropertiesFile settings(settingsFile(home), settingsOptions());
+    const auto setup = settings.getXmlValue("audioSetup");
+    return setup != nullptr ? setup->getStringAttribute("deviceType") : juce::String();
+}
+
+// Where no X display can be opened, the app says that it needs one on standard error and ends at
+// once with a failure status. Its home first gets settings from a run on the screen, holding a
+// JACK device on the running server, as a user's home has them.
+void startWithoutDisplay(OwnScreenDriver& driver, const JackPeer& peer, const Ending& ending, const std::string& home)
+{
+    if (auto earlier = startApp(driver, peer, home))
+        expect(earlier->run->closeAndWait(driver.display, earlier->window), "a run on the screen quits cleanly first");
+    expect(savedDeviceType(home) == "JACK", "the settings of that run hold a JACK device");
+
+    AppStart start;
+    const bool unset = ending.way == Way::displayUnset;
+    start.display = unset ? AppStart::DisplayVariable::unset : AppStart::DisplayVariable::named;
+    start.displayName = displayOfNoServer;
+    start.errorsFile = home + "/errors.txt";
+    AppRun run(driver.app, home, start);
+    const bool ended = run.waitForEnd(noDisplayEndLimit);
+    expect(ended && run.exitStatus().value_or(0) != 0,
+           "the app ends with a failure status (" + (ended ? run.howItEnded() : "still running") + ")");
+    const auto errors = juce::File(start.errorsFile).loadFileAsString();
+    const juce::String said = unset ? "(DISPLAY is not set)" : "(DISPLAY is \"" + juce::String(displayOfNoServer) + "\")";
+    expect(errors.contains("needs an X display to run") && errors.contains(said),
+           "it says on standard error that it needs an X display " + said.toStdString() + ": "
+               + errors.trim().toStdString());
+}
 
 // Ends the app in that way; true when it ended.
 bool endApp(OwnScreenDriver& driver, StartedApp& app, const Ending& ending, const std::string& home)
@@ -232,6 +337,10 @@ bool endApp(OwnScreenDriver& driver, StartedApp& app, const Ending& ending, cons
                    "the settings hold the work while the app runs");
             break;
         case Way::signal: break;
+        case Way::signalAgainDuringQuit: return signalUntilEnded(*app.run, ending, home);
+        case Way::ignoredFromStart: return outlivesIgnoredSignal(driver, app, ending);
+        case Way::displayUnset:
+        case Way::displayWithoutServer: return false; // never on a screen: see startWithoutDisplay
     }
     app.run->signal(ending.signalNumber);
     return app.run->waitForEnd();
@@ -241,7 +350,7 @@ bool endApp(OwnScreenDriver& driver, StartedApp& app, const Ending& ending, cons
 std::optional<Work> workAfterEnding(OwnScreenDriver& driver, const JackPeer& peer, const Targets& targets,
                                     const Ending& ending, const std::string& home)
 {
-    auto app = startApp(driver, peer, home);
+    auto app = startApp(driver, peer, home, startFor(ending));
     if (!app.has_value())
         return std::nullopt;
     makeWork(*app, targets);
@@ -280,6 +389,12 @@ void runEnding(OwnScreenDriver& driver, const Targets& targets, const Ending& en
     // The driver's own toolkit keeps its connection to the first screen: each app runs on another.
     if (!expect(newScreenForTheApp(driver), "a screen for the app"))
         return;
+    if (ending.way == Way::displayUnset || ending.way == Way::displayWithoutServer)
+    {
+        startWithoutDisplay(driver, peer, ending, home);
+        driver.endScreen();
+        return;
+    }
 
     const auto first = workAfterEnding(driver, peer, targets, ending, home);
     // An app whose display went away starts again on a new one.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
 #include <sys/wait.h>
@@ -266,11 +267,23 @@ bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, s
     return false;
 }
 
-AppRun::AppRun(const std::string& app, const std::string& home)
+AppRun::AppRun(const std::string& app, const std::string& home, const AppStart& start)
 {
     child = fork();
     if (child == 0)
     {
+        // As a start from the desktop has them, however the driver itself was started.
+        for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+            ::signal(signalNumber, SIG_DFL);
+        for (const int signalNumber : start.ignoredSignals)
+            ::signal(signalNumber, SIG_IGN);
+        if (start.display == AppStart::DisplayVariable::unset)
+            unsetenv("DISPLAY");
+        if (start.display == AppStart::DisplayVariable::named)
+            setenv("DISPLAY", start.displayName.c_str(), 1);
+        if (!start.errorsFile.empty())
+            if (const int errors = open(start.errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); errors >= 0)
+                dup2(errors, STDERR_FILENO);
         setenv("HOME", home.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_MUSIC_DIR");
@@ -314,6 +327,13 @@ bool AppRun::waitForEnd(std::chrono::seconds timeout)
 }
 
 bool AppRun::endedCleanly() const { return ended && WIFEXITED(endStatus) && WEXITSTATUS(endStatus) == 0; }
+
+std::optional<int> AppRun::exitStatus() const
+{
+    if (ended && WIFEXITED(endStatus))
+        return WEXITSTATUS(endStatus);
+    return std::nullopt;
+}
 
 std::string AppRun::howItEnded() const
 {

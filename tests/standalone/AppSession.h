@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -158,12 +159,29 @@ void nudgePointer();
 // a second; false when it did not change in time.
 bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, std::chrono::seconds timeout);
 
+// How a run of the app starts where it differs from a start from the desktop.
+struct AppStart
+{
+    // Signals the app starts with ignored, as nohup leaves SIGHUP and a script's background job
+    // SIGINT.
+    std::vector<int> ignoredSignals;
+    enum class DisplayVariable
+    {
+        driversOwn,
+        unset,
+        named, // displayName, which may name no server
+    } display = DisplayVariable::driversOwn;
+    std::string displayName;
+    // Where the app's standard error goes, when not to the driver's.
+    std::string errorsFile;
+};
+
 // One run of the app, started with HOME at the given folder. A run still going when it is
 // destroyed is killed.
 class AppRun
 {
 public:
-    AppRun(const std::string& app, const std::string& home);
+    AppRun(const std::string& app, const std::string& home, const AppStart& start = {});
     ~AppRun();
     AppRun(const AppRun&) = delete;
     AppRun& operator=(const AppRun&) = delete;
@@ -180,6 +198,8 @@ public:
     bool hasEnded();
     // True when the run ended by itself with status 0.
     bool endedCleanly() const;
+    // The status an ended run exited with; none when a signal ended it.
+    std::optional<int> exitStatus() const;
     // How an ended run ended ("status 0", "signal 11"), for a failure's message.
     std::string howItEnded() const;
 
