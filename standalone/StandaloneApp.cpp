@@ -18,6 +18,7 @@
 #include "editor/UiText.h"
 #include "standalone/AppWindow.h"
 #include "standalone/DisplayLoss.h"
+#include "standalone/DisplayNeeded.h"
 #include "standalone/JackDevice.h"
 #include "standalone/QuitSignals.h"
 #include "standalone/SettingsCheck.h"
@@ -60,6 +61,12 @@ public:
 
     void initialise(const juce::String&) override
     {
+        if (!openDisplayOrSayWhyNot(getApplicationName()))
+        {
+            setApplicationReturnValue(1);
+            quit();
+            return;
+        }
         const auto settingsFile = settingsOptions.getDefaultFile();
         const auto check = checkSettingsAtStart(settingsFile);
         auto* settings = appProperties.getUserSettings();

@@ -1,13 +1,15 @@
 // However the standalone app ends, the musician's work is there when it starts again, and where it
 // cannot be kept the app says so. Each row of the table runs the app on a virtual screen, a JACK
 // server and in a home folder of its own, the work made with real mouse events (xdotool): a knob
-// turned and the sound stored into a memory. The plain endings (its window's close button, SIGTERM,
-// SIGINT, SIGHUP, its display going away, kill -9 once its settings hold the work) must bring the
-// work back at a restart. The other rows play what a musician meets beside them: a settings folder
-// that cannot be written (the app says so and asks before a close loses the work), a sound stored
-// and the app killed at once, "Reset to default state" while a write is due, and two copies of the
-// app sharing one settings file closed in turn. On the first failure the screen is kept as a PNG at
-// the path given; what the app showed for the rows that look at it is kept beside it.
+// turned and the sound stored into a memory. The endings (its window's close button, SIGTERM,
+// SIGINT, SIGHUP, its display going away, kill -9 once its settings hold the work, a second
+// SIGTERM while it quits, a signal ignored from its start) must bring the work back at a restart,
+// and a start without a display must say so and end. The other rows play what a musician meets
+// beside them: a settings folder that cannot be written (the app says so and asks before a close
+// loses the work), a sound stored and the app killed at once, a state file loaded twice, "Reset to
+// default state" while a write is due, and two copies of the app sharing one settings file closed
+// in turn. On the first failure the screen is kept as a PNG at the path given; what the app showed
+// for the rows that look at it is kept beside it.
 //   app_endings_driver <standalone app> <screenshot.png> [only the rows whose name holds one of: a|b|...]
 
 #include "AppSession.h"
@@ -176,12 +178,12 @@ struct StartedApp
 };
 
 std::optional<StartedApp> startApp(OwnScreenDriver& driver, const JackPeer& peer, const std::string& home,
-                                   const AppRun::Options& options = {})
+                                   const AppStart& start = {})
 {
     StartedApp started;
     {
         const JackClientNamesLock namesLock;
-        started.run = std::make_unique<AppRun>(driver.app, home, options);
+        started.run = std::make_unique<AppRun>(driver.app, home, start);
         started.window = started.run->waitForWindow(driver.display);
         if (!expect(started.window != 0, "the app opens its window"))
             return std::nullopt;
@@ -235,6 +237,10 @@ enum class Way
     signal,
     displayGone,
     killAfterWrite, // kill -9, once the settings hold the work
+    signalAgainDuringQuit, // the signal, then again every 20 ms until the app has ended
+    ignoredFromStart,      // the signal, which the app was started with ignored; then its close button
+    displayUnset,          // a start with DISPLAY not set
+    displayWithoutServer,  // a start with DISPLAY naming no X server
 };
 
 struct Ending
@@ -251,7 +257,107 @@ const Ending endings[] = {
     { "SIGHUP", Way::signal, SIGHUP },
     { "its display going away", Way::displayGone, 0 },
     { "kill -9 once the settings hold the work", Way::killAfterWrite, SIGKILL },
+    { "SIGTERM, then again every 20 ms while it quits", Way::signalAgainDuringQuit, SIGTERM },
+    { "SIGHUP ignored from its start (nohup), then its close button", Way::ignoredFromStart, SIGHUP },
+    { "SIGINT ignored from its start (a script's background job), then its close button", Way::ignoredFromStart,
+      SIGINT },
+    { "no display: DISPLAY not set", Way::displayUnset, 0 },
+    { "no display: DISPLAY naming no X server", Way::displayWithoutServer, 0 },
 };
+
+// A second signal during the quit, a signal the user's shell had ignored, and starts without a
+// display (these end before any window, so there is no work to keep).
+
+AppStart startFor(const Ending& ending)
+{
+    AppStart start;
+    if (ending.way == Way::ignoredFromStart)
+        start.ignoredSignals = { ending.signalNumber };
+    return start;
+}
+
+// The files the settings are written through, left beside them when a write was cut short.
+juce::Array<juce::File> leftTemporaryFiles(const std::string& home)
+{
+    return settingsFile(home).getParentDirectory().findChildFiles(juce::File::findFiles, false, "*_temp*");
+}
+
+// Sends the signal, and again every 20 ms until the app has ended: a second one while it quits
+// must not end it in the midst of writing its settings. True when it ended.
+bool signalUntilEnded(AppRun& run, const Ending& ending, const std::string& home)
+{
+    // The clicks are the app's once its settings hold them: a signal sent before, on a loaded
+    // machine, may be read before the clicks are, and the work is then rightly what came first.
+    expect(waitFor([&] { return holdsTheSession(savedWork(home)); }, 30s), "the settings hold the work before the signal");
+    for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 60s;)
+    {
+        if (run.hasEnded())
+            break;
+        run.signal(ending.signalNumber);
+        std::this_thread::sleep_for(20ms);
+    }
+    if (!run.hasEnded())
+        return false;
+    expect(run.endedCleanly(), std::string("the app quits cleanly on ") + ending.what + " (" + run.howItEnded() + ")");
+    const auto left = leftTemporaryFiles(home);
+    expect(left.isEmpty(), "no file the settings were written through is left beside them"
+                               + (left.isEmpty() ? std::string() : ": " + left.getFirst().getFileName().toStdString()));
+    return true;
+}
+
+// Sends the signal the app was started with ignored: it goes on running, and quits cleanly from
+// its close button. True when it ended.
+bool outlivesIgnoredSignal(OwnScreenDriver& driver, StartedApp& app, const Ending& ending)
+{
+    app.run->signal(ending.signalNumber);
+    // A quit the signal had started would end the app well within this.
+    std::this_thread::sleep_for(3s);
+    if (!expect(!app.run->hasEnded(), "the app goes on after the signal it was started with ignored ("
+                                          + (app.run->hasEnded() ? app.run->howItEnded() : "running") + ")"))
+        return true;
+    const bool clean = app.run->closeAndWait(driver.display, app.window);
+    expect(clean, "then it quits cleanly from its close button ("
+                      + (app.run->hasEnded() ? app.run->howItEnded() : "still running") + ")");
+    return app.run->hasEnded();
+}
+
+// The display name of no X server: beyond the numbers the test screens take.
+constexpr const char* displayOfNoServer = ":65000";
+// A start that does nothing but say what is missing ends well within this, however loaded the
+// machine.
+constexpr auto noDisplayEndLimit = 10s;
+
+juce::String savedDeviceType(const std::string& home)
+{
+    juce::PropertiesFile settings(settingsFile(home), settingsOptions());
+    const auto setup = settings.getXmlValue("audioSetup");
+    return setup != nullptr ? setup->getStringAttribute("deviceType") : juce::String();
+}
+
+// Where no X display can be opened, the app says that it needs one on standard error and ends at
+// once with a failure status. Its home first gets settings from a run on the screen, holding a
+// JACK device on the running server, as a user's home has them.
+void startWithoutDisplay(OwnScreenDriver& driver, const JackPeer& peer, const Ending& ending, const std::string& home)
+{
+    if (auto earlier = startApp(driver, peer, home))
+        expect(earlier->run->closeAndWait(driver.display, earlier->window), "a run on the screen quits cleanly first");
+    expect(savedDeviceType(home) == "JACK", "the settings of that run hold a JACK device");
+
+    AppStart start;
+    const bool unset = ending.way == Way::displayUnset;
+    start.display = unset ? AppStart::DisplayVariable::unset : AppStart::DisplayVariable::named;
+    start.displayName = displayOfNoServer;
+    start.errorsFile = home + "/errors.txt";
+    AppRun run(driver.app, home, start);
+    const bool ended = run.waitForEnd(noDisplayEndLimit);
+    expect(ended && run.exitStatus().value_or(0) != 0,
+           "the app ends with a failure status (" + (ended ? run.howItEnded() : "still running") + ")");
+    const auto errors = juce::File(start.errorsFile).loadFileAsString();
+    const juce::String said = unset ? "(DISPLAY is not set)" : "(DISPLAY is \"" + juce::String(displayOfNoServer) + "\")";
+    expect(errors.contains("needs an X display to run") && errors.contains(said),
+           "it says on standard error that it needs an X display " + said.toStdString() + ": "
+               + errors.trim().toStdString());
+}
 
 // Ends the app in that way; true when it ended.
 bool endApp(OwnScreenDriver& driver, StartedApp& app, const Ending& ending, const std::string& home)
@@ -265,6 +371,10 @@ bool endApp(OwnScreenDriver& driver, StartedApp& app, const Ending& ending, cons
                    "the settings hold the work while the app runs");
             break;
         case Way::signal: break;
+        case Way::signalAgainDuringQuit: return signalUntilEnded(*app.run, ending, home);
+        case Way::ignoredFromStart: return outlivesIgnoredSignal(driver, app, ending);
+        case Way::displayUnset:
+        case Way::displayWithoutServer: return false; // never on a screen: see startWithoutDisplay
     }
     app.run->signal(ending.signalNumber);
     return app.run->waitForEnd();
@@ -274,7 +384,7 @@ bool endApp(OwnScreenDriver& driver, StartedApp& app, const Ending& ending, cons
 std::optional<Work> workAfterEnding(OwnScreenDriver& driver, const JackPeer& peer, const Targets& targets,
                                     const Ending& ending, const std::string& home)
 {
-    auto app = startApp(driver, peer, home);
+    auto app = startApp(driver, peer, home, startFor(ending));
     if (!app.has_value())
         return std::nullopt;
     makeWork(*app, targets);
@@ -343,6 +453,11 @@ void restartAndExpect(RowPlace& place, const std::optional<Work>& kept)
 // A plain ending: the work made, the app ended that way, and a restart brings the work back.
 void playEnding(RowPlace& place, const Ending& ending)
 {
+    if (ending.way == Way::displayUnset || ending.way == Way::displayWithoutServer)
+    {
+        startWithoutDisplay(place.driver, place.peer, ending, place.home);
+        return;
+    }
     const auto first = workAfterEnding(place.driver, place.peer, place.targets, ending, place.home);
     if (holdsTheSession(first))
         restartAndExpect(place, first);
@@ -393,10 +508,10 @@ void playUnwritableSettings(RowPlace& place, const Unwritable& arrange, const st
         std::printf("skipped: this machine mounts no file system of the test's own\n");
         return;
     }
-    AppRun::Options options;
-    options.keepErrorOutput = true;
-    options.runUnder = *runUnder;
-    auto app = startApp(driver, place.peer, place.home, options);
+    AppStart start;
+    start.errorsFile = place.home + "/app-errors.txt";
+    start.runUnder = *runUnder;
+    auto app = startApp(driver, place.peer, place.home, start);
     if (!app.has_value())
         return;
     const auto lcd = app->screen.area(place.targets.lcd);

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
@@ -272,14 +272,9 @@ bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, s
     return false;
 }
 
-AppRun::AppRun(const std::string& app, const std::string& home) : AppRun(app, home, Options {}) {}
-
-AppRun::AppRun(const std::string& app, const std::string& home, const Options& options)
+AppRun::AppRun(const std::string& app, const std::string& home, const AppStart& start) : errorFile(start.errorsFile)
 {
-    static int runs = 0;
-    if (options.keepErrorOutput)
-        errorFile = home + "/app-errors-" + std::to_string(getpid()) + "-" + std::to_string(++runs) + ".txt";
-    std::vector<std::string> command = options.runUnder;
+    std::vector<std::string> command = start.runUnder;
     command.push_back(app);
     std::vector<char*> argv;
     for (auto& word : command)
@@ -288,12 +283,21 @@ AppRun::AppRun(const std::string& app, const std::string& home, const Options& o
     child = fork();
     if (child == 0)
     {
+        // As a start from the desktop has them, however the driver itself was started.
+        for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+            ::signal(signalNumber, SIG_DFL);
+        for (const int signalNumber : start.ignoredSignals)
+            ::signal(signalNumber, SIG_IGN);
+        if (start.display == AppStart::DisplayVariable::unset)
+            unsetenv("DISPLAY");
+        if (start.display == AppStart::DisplayVariable::named)
+            setenv("DISPLAY", start.displayName.c_str(), 1);
+        if (!start.errorsFile.empty())
+            if (const int errors = open(start.errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); errors >= 0)
+                dup2(errors, STDERR_FILENO);
         setenv("HOME", home.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_MUSIC_DIR");
-        if (!errorFile.empty())
-            if (const int fd = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); fd >= 0)
-                dup2(fd, STDERR_FILENO);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -339,6 +343,13 @@ bool AppRun::waitForEnd(std::chrono::seconds timeout)
 }
 
 bool AppRun::endedCleanly() const { return ended && WIFEXITED(endStatus) && WEXITSTATUS(endStatus) == 0; }
+
+std::optional<int> AppRun::exitStatus() const
+{
+    if (ended && WIFEXITED(endStatus))
+        return WEXITSTATUS(endStatus);
+    return std::nullopt;
+}
 
 std::string AppRun::howItEnded() const
 {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -167,22 +168,32 @@ void nudgeWindow(Display* display, Window window);
 // Sends what a window manager sends when the user clicks the window's close button.
 void sendCloseButton(Display* display, Window window);
 
+// How a run of the app starts where it differs from a start from the desktop.
+struct AppStart
+{
+    // Signals the app starts with ignored, as nohup leaves SIGHUP and a script's background job
+    // SIGINT.
+    std::vector<int> ignoredSignals;
+    enum class DisplayVariable
+    {
+        driversOwn,
+        unset,
+        named, // displayName, which may name no server
+    } display = DisplayVariable::driversOwn;
+    std::string displayName;
+    // Where the app's standard error goes, when not to the driver's (read back by errorOutput).
+    std::string errorsFile;
+    // A command line the app is run under (e.g. a shell that mounts a file system first); the
+    // app's path is its last argument.
+    std::vector<std::string> runUnder;
+};
+
 // One run of the app, started with HOME at the given folder. A run still going when it is
 // destroyed is killed.
 class AppRun
 {
 public:
-    AppRun(const std::string& app, const std::string& home);
-    // The same, with what the app writes on standard error kept in a file of the home folder (read
-    // by errorOutput).
-    struct Options
-    {
-        bool keepErrorOutput = false;
-        // A command line the app is run under (e.g. a shell that mounts a file system first); the
-        // app's path is its last argument.
-        std::vector<std::string> runUnder;
-    };
-    AppRun(const std::string& app, const std::string& home, const Options& options);
+    AppRun(const std::string& app, const std::string& home, const AppStart& start = {});
     ~AppRun();
     AppRun(const AppRun&) = delete;
     AppRun& operator=(const AppRun&) = delete;
@@ -199,9 +210,11 @@ public:
     bool hasEnded();
     // True when the run ended by itself with status 0.
     bool endedCleanly() const;
+    // The status an ended run exited with; none when a signal ended it.
+    std::optional<int> exitStatus() const;
     // How an ended run ended ("status 0", "signal 11"), for a failure's message.
     std::string howItEnded() const;
-    // What the app wrote on standard error so far (with Options::keepErrorOutput).
+    // What the app wrote on standard error so far (with AppStart::errorsFile).
     std::string errorOutput() const;
 
 private:

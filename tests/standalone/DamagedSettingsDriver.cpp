@@ -100,9 +100,9 @@ int main(int argc, char** argv)
     settings.getParentDirectory().createDirectory();
     settings.replaceWithData(bytes.getData(), bytes.getSize());
 
-    AppRun::Options options;
-    options.keepErrorOutput = true;
-    AppRun run(driver.app, driver.home, options);
+    AppStart start;
+    start.errorsFile = driver.home + "/app-errors.txt";
+    AppRun run(driver.app, driver.home, start);
     const Window window = run.waitForWindow(driver.display);
     if (expect(window != 0, "the app starts with a settings file it cannot use"))
     {
