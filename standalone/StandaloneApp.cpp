@@ -49,11 +49,15 @@ public:
     {
         const auto keptAside = putAsideUnreadableSettings(settingsOptions.getDefaultFile(), settingsOptions);
         auto* settings = appProperties.getUserSettings();
-        preferJackOnFirstStart(*settings);
+        // Before the shell's device manager opens its first device: a JACK device is covered from
+        // the start, so the app's JACK client is activated once.
+        juce::StandalonePluginHolder::prepareDeviceManager = [settings](juce::AudioDeviceManager& devices) {
+            coverJackDevices(devices);
+            preferJackOnFirstStart(*settings, devices);
+        };
         const auto background =
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
         mainWindow = std::make_unique<juce::StandaloneFilterWindow>(getApplicationName(), background, settings, false);
-        keepJackDevicesThatLoseTheirServer(mainWindow->getDeviceManager());
         mainWindow->setVisible(true);
         jackWatch = std::make_unique<JackServerWatch>(mainWindow->getDeviceManager(), [this] { jackServerGone(); });
 
