@@ -58,45 +58,36 @@ private:
 };
 } // namespace
 
-void preferJackOnFirstStart(juce::PropertySet& settings)
+void coverJackDevices(juce::AudioDeviceManager& devices)
+{
+    juce::OwnedArray<juce::AudioIODeviceType> types;
+    devices.createAudioDeviceTypes(types);
+    while (!types.isEmpty())
+    {
+        std::unique_ptr<juce::AudioIODeviceType> type(types.removeAndReturn(0));
+        if (type->getTypeName() == jackTypeName)
+            type = keepingDevicesThatLoseTheirServer(std::move(type));
+        devices.addAudioDeviceType(std::move(type));
+    }
+}
+
+void preferJackOnFirstStart(juce::PropertySet& settings, juce::AudioDeviceManager& devices)
 {
     if (const auto saved = settings.getXmlValue(audioSetupKey); saved != nullptr && saved->hasTagName("DEVICESETUP"))
         return;
-    const std::unique_ptr<juce::AudioIODeviceType> jack(juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-    if (jack == nullptr)
-        return;
-    jack->scanForDevices();
-    const auto outputs = jack->getDeviceNames(false);
-    if (outputs.isEmpty())
-        return; // no server running
-    // What the device manager keeps for a device the user chose, less what it works out itself.
-    juce::XmlElement setup("DEVICESETUP");
-    setup.setAttribute("deviceType", jackTypeName);
-    setup.setAttribute("audioOutputDeviceName", outputs[jack->getDefaultDeviceIndex(false)]);
-    settings.setValue(audioSetupKey, &setup);
-}
-
-void keepJackDevicesThatLoseTheirServer(juce::AudioDeviceManager& devices)
-{
-    juce::AudioIODeviceType* toolkitJack = nullptr;
-    for (auto* type : devices.getAvailableDeviceTypes())
-        if (type->getTypeName() == jackTypeName)
-            toolkitJack = type;
-    std::unique_ptr<juce::AudioIODeviceType> jack(juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-    if (toolkitJack == nullptr || jack == nullptr)
-        return;
-
-    // Its server runs: the device playing now can go, to be opened again under the cover.
-    const bool jackPlaying = devices.getCurrentAudioDeviceType() == jackTypeName && devices.getCurrentAudioDevice() != nullptr;
-    const auto setup = devices.getAudioDeviceSetup();
-    if (jackPlaying)
-        devices.closeAudioDevice();
-    devices.removeAudioDeviceType(toolkitJack);
-    auto kept = keepingDevicesThatLoseTheirServer(std::move(jack));
-    kept->scanForDevices();
-    devices.addAudioDeviceType(std::move(kept));
-    if (jackPlaying)
-        devices.setAudioDeviceSetup(setup, false);
+    for (auto* jack : devices.getAvailableDeviceTypes())
+    {
+        if (jack->getTypeName() != jackTypeName)
+            continue;
+        const auto outputs = jack->getDeviceNames(false);
+        if (outputs.isEmpty())
+            return; // no server running
+        // What the device manager keeps for a device the user chose, less what it works out itself.
+        juce::XmlElement setup("DEVICESETUP");
+        setup.setAttribute("deviceType", jackTypeName);
+        setup.setAttribute("audioOutputDeviceName", outputs[jack->getDefaultDeviceIndex(false)]);
+        settings.setValue(audioSetupKey, &setup);
+    }
 }
 
 std::unique_ptr<juce::AudioIODeviceType> keepingDevicesThatLoseTheirServer(std::unique_ptr<juce::AudioIODeviceType> jack)

@@ -75,11 +75,15 @@ public:
         if (noWrites.isEmpty() && !settings->isValidFile())
             noWrites = "it could not be read";
 
-        preferJackOnFirstStart(*settings);
+        // Before the shell's device manager opens its first device: a JACK device is covered from
+        // the start, so the app's JACK client is activated once.
+        juce::StandalonePluginHolder::prepareDeviceManager = [settings](juce::AudioDeviceManager& devices) {
+            coverJackDevices(devices);
+            preferJackOnFirstStart(*settings, devices);
+        };
         mainWindow = std::make_unique<AppWindow>(getApplicationName(), settings,
                                                  AppWindow::Reactions { [this] { quitFromWindow(); },
                                                                         [this] { stateKeeper->userActed(); } });
-        keepJackDevicesThatLoseTheirServer(mainWindow->getDeviceManager());
         mainWindow->setVisible(true);
         jackWatch = std::make_unique<JackServerWatch>(mainWindow->getDeviceManager(), [this] { jackServerGone(); });
 

@@ -100,7 +100,9 @@ TEST_F(JackDeviceTest, FirstStartTakesTheRunningServerAndLeavesAChosenDevice)
         juce::PropertySet settings;
         if (c.saved != nullptr)
             settings.setValue("audioSetup", c.saved);
-        orx::preferJackOnFirstStart(settings);
+        juce::AudioDeviceManager devices;
+        orx::coverJackDevices(devices);
+        orx::preferJackOnFirstStart(settings, devices);
         const auto device = settings.getXmlValue("audioSetup");
         EXPECT_EQ(device != nullptr, c.type.isNotEmpty()) << c.what;
         if (device != nullptr)
@@ -109,6 +111,22 @@ TEST_F(JackDeviceTest, FirstStartTakesTheRunningServerAndLeavesAChosenDevice)
             EXPECT_EQ(device->getStringAttribute("audioOutputDeviceName"), c.output) << c.what;
         }
     }
+}
+
+juce::StringArray typeNames(juce::AudioDeviceManager& devices)
+{
+    juce::StringArray names;
+    for (auto* type : devices.getAvailableDeviceTypes())
+        names.add(type->getTypeName());
+    return names;
+}
+
+TEST_F(JackDeviceTest, TheCoverKeepsTheDeviceTypesTheToolkitOffers)
+{
+    juce::AudioDeviceManager plain, covered;
+    orx::coverJackDevices(covered);
+    EXPECT_EQ(typeNames(covered), typeNames(plain)) << "ALSA stays, for a start without a JACK server";
+    EXPECT_TRUE(typeNames(covered).contains("JACK"));
 }
 
 // The settings window, when the user picks an output from its list: it asks for the output chosen
@@ -131,11 +149,13 @@ TEST_F(JackDeviceTest, AServerThatGoesIsNoticedAndItsOutputPlaysAgainOnceItIsBac
 {
     auto server = startServer();
     juce::AudioDeviceManager devices;
+    orx::coverJackDevices(devices);
     const auto setup = jackSetup();
     ASSERT_EQ(devices.initialise(0, 2, &setup, false), "");
-    orx::keepJackDevicesThatLoseTheirServer(devices);
     ASSERT_NE(devices.getCurrentAudioDevice(), nullptr);
     ASSERT_TRUE(devices.getCurrentAudioDevice()->isOpen());
+    EXPECT_NE(dynamic_cast<orx::WrappedAudioDevice*>(devices.getCurrentAudioDevice()), nullptr)
+        << "the first device opened is covered";
 
     int noticed = 0;
     const orx::JackServerWatch watch(devices, [&noticed] { ++noticed; });

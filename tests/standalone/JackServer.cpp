@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace standalone_testing
 {
 
-JackServer::JackServer(const std::string& logFileToWrite, int rate) : logFile(logFileToWrite), sampleRate(rate)
+JackServer::JackServer(const std::string& logFileToWrite, int rate, Log logDetail)
+    : logFile(logFileToWrite), sampleRate(rate), detail(logDetail)
 {
     start();
 }
@@ -35,7 +37,13 @@ jack_client_t* JackServer::join(const std::string& clientName, std::chrono::seco
 
 void JackServer::start()
 {
+    // Made before the fork: the child of a program with threads allocates nothing before exec.
     const std::string rate = std::to_string(sampleRate);
+    const char* name = std::getenv("JACK_DEFAULT_SERVER");
+    std::vector<const char*> args { "jackd", "--no-realtime", "-n", name != nullptr ? name : "default", "-t", "20000" };
+    if (detail == Log::verbose)
+        args.push_back("--verbose");
+    args.insert(args.end(), { "-d", "dummy", "-r", rate.c_str(), "-p", "512", nullptr });
     server = fork();
     if (server == 0)
     {
@@ -45,9 +53,7 @@ void JackServer::start()
             dup2(log, STDOUT_FILENO);
             dup2(log, STDERR_FILENO);
         }
-        const char* name = std::getenv("JACK_DEFAULT_SERVER");
-        execlp("jackd", "jackd", "--no-realtime", "-n", name != nullptr ? name : "default", "-t", "20000", "-d",
-               "dummy", "-r", rate.c_str(), "-p", "512", static_cast<char*>(nullptr));
+        execvp("jackd", const_cast<char* const*>(args.data()));
         _exit(127);
     }
 }

@@ -17,7 +17,16 @@ namespace standalone_testing
 class JackServer
 {
 public:
-    JackServer(const std::string& logFile, int sampleRate);
+    // What the server writes into its log: its warnings and errors, or also each step of each
+    // client (its opening, activation, ports...). The JACK library of a verbose server's clients
+    // writes their side of each step into their own output.
+    enum class Log
+    {
+        brief,
+        verbose
+    };
+
+    JackServer(const std::string& logFile, int sampleRate, Log detail = Log::brief);
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -42,6 +51,7 @@ private:
 
     std::string logFile;
     int sampleRate = 0;
+    Log detail = Log::brief;
     pid_t server = -1;
 };
 

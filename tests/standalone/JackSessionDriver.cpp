@@ -4,8 +4,12 @@
 // outputs, and a key pressed on its on-screen keyboard must reach them: a client here records
 // them. (The toolkit's JACK device carries no MIDI, so the note is played as a user plays it, with
 // real X input through xdotool.) Then the server stops: the app must say so on its LCD, stay up,
-// keep its work and quit cleanly when its window is closed, with its settings written. On a
-// failure the screen is kept as a PNG at the path given.
+// keep its work and quit cleanly when its window is closed, with its settings written. Started
+// again with those settings on a server started anew, it plays through it again. Each start must
+// cost its server one activation of the app's client (each one rebuilds the server's graph, and a
+// recording beside the app may lose cycles meanwhile) and one look for servers (a short-lived
+// client of the toolkit's): the server's log says each. On a failure the screen is kept as a PNG
+// at the path given.
 
 #include "AppSession.h"
 #include "JackServer.h"
@@ -27,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +43,7 @@ using namespace standalone_testing;
 using namespace std::chrono_literals;
 
 const std::string appClient = appTitle; // the app's JACK client goes by its name
+const std::string scanningClient = "JuceJackDummy"; // the toolkit's, opened to look for servers
 const std::vector<std::string> appPorts { appClient + ":out_1", appClient + ":out_2" };
 constexpr int sampleRate = 48000;
 constexpr float silentLevel = 1e-4f; // the idle synth's output stays below this
@@ -178,6 +184,30 @@ Targets findTargets()
 
 juce::String str(int v) { return juce::String(v); }
 
+// The lines of a verbose server's log that say this step of the named client.
+int stepsInLog(const std::string& log, const std::string& step, const std::string& clientName)
+{
+    const std::string ending = "name = " + clientName;
+    int count = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(step) != std::string::npos && line.size() >= ending.size()
+            && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+            ++count;
+    return count;
+}
+
+// A start, once the app plays, has activated the app's client once and looked for servers once.
+void expectJoinedOnce(const JackServer& server, const std::string& start)
+{
+    const auto log = server.log();
+    const int activations = stepsInLog(log, "JackEngine::ClientActivate ", appClient);
+    const int looks = stepsInLog(log, "JackEngine::ClientExternalOpen: ", scanningClient);
+    expect(activations == 1,
+           start + " activates the app's client once (activations: " + std::to_string(activations) + ")");
+    expect(looks == 1, start + " looks for servers once (looks: " + std::to_string(looks) + ")");
+}
+
 // Presses the key and holds it until the recorder hears it; false when it did not. A press the
 // app let pass is made again, as a user would when nothing sounded.
 bool playNote(const PanelOnScreen& screen, const Targets& t, Recorder& recorder)
@@ -211,6 +241,7 @@ void playSession(AppRun& run, Window window, const Targets& t, JackServer& serve
                                  60s);
     namesLock = nullptr; // the app has opened its clients
     expect(playing, "the app plays through the JACK server as the client \"" + appClient + "\"");
+    expectJoinedOnce(server, "a first start");
     expect(recorder->portsOf(appClient) == appPorts, "the app's client has its two outputs and nothing else");
     if (!playing || !expect(recorder->listenTo(appPorts), "the recorder listens to the app's outputs"))
         return;
@@ -241,6 +272,31 @@ void playSession(AppRun& run, Window window, const Targets& t, JackServer& serve
     expect(device != nullptr && device->getStringAttribute("deviceType") == "JACK",
            "the settings keep JACK as the app's audio device");
 }
+
+// A start with the settings of the session before (JACK chosen), on a server started anew.
+void startAgain(const std::string& app, const std::string& home)
+{
+    JackServer server(home + "/jackd-again.log", sampleRate, JackServer::Log::verbose);
+    // Joins once the server runs: only then does the app start.
+    const Recorder recorder(server);
+    if (!expect(recorder.jack() != nullptr, "the JACK server runs again"))
+    {
+        std::printf("the JACK server's log:\n%s\n", server.log().c_str());
+        return;
+    }
+    auto namesLock = std::make_unique<JackClientNamesLock>();
+    AppRun run(app, home);
+    const Window window = run.waitForWindow(display);
+    if (!expect(window != 0, "the app started again opens its window"))
+        return;
+    const auto connected = [&] { return recorder.isConnected(appPorts[0]) && recorder.isConnected(appPorts[1]); };
+    const bool playing = waitUntilShown(windowArea(display, window)) && waitFor(connected, 60s);
+    namesLock = nullptr;
+    if (!expect(playing, "the app started again plays through the JACK server"))
+        return;
+    expectJoinedOnce(server, "a start with the settings of an earlier run");
+    expect(run.closeAndWait(display, window), "the app started again quits cleanly");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -260,7 +316,10 @@ int main(int argc, char** argv)
 
         // A server name no other copy of this test uses; the app is started with it too.
         setenv("JACK_DEFAULT_SERVER", ("orniva-test-" + std::to_string(getpid())).c_str(), 1);
-        JackServer server(home + "/jackd.log", sampleRate);
+        // The server logs each step of each client, and the JACK library of the recorder here
+        // would write its side of each into this driver's output.
+        jack_set_info_function([](const char*) {});
+        JackServer server(home + "/jackd.log", sampleRate, JackServer::Log::verbose);
         // The recorder joins once the server runs: only then does the app start, and find it.
         auto recorder = std::make_unique<Recorder>(server);
         if (!expect(recorder->jack() != nullptr, "the JACK server runs and the recorder joins it"))
@@ -272,6 +331,8 @@ int main(int argc, char** argv)
             const Window window = run.waitForWindow(display);
             if (expect(window != 0, "the app opens its window"))
                 playSession(run, window, targets, server, std::move(recorder), std::move(namesLock), home);
+            if (run.hasEnded())
+                startAgain(driver.app, home);
         }
     }
 
