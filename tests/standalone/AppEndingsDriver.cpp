@@ -216,11 +216,18 @@ bool turnCutoff(const StartedApp& app, const Targets& t, float pixels = cutoffDr
     return expect(moved, "the CUTOFF drag shows on the LCD");
 }
 
-// Stores the sound into the memory with SAVE and the memory's button.
+// Stores the sound into the memory with SAVE and the memory's button, each waited for on the LCD
+// (SAVE armed asks for a memory; the store ends that): what comes next (a signal, a kill) must find
+// the store made, as it does for a user who saw it.
 void storeIntoMemory(const StartedApp& app, const Targets& t)
 {
+    const auto lcd = app.screen.area(t.lcd);
+    const auto before = testing_support::grabScreen(lcd);
     click(app.screen.at(t.save));
+    expect(waitForScreenChange(lcd, before, 10s), "the LCD asks for a memory to store into");
+    const auto armed = testing_support::grabScreen(lcd);
     click(app.screen.at(t.memory));
+    expect(waitForScreenChange(lcd, armed, 10s), "the LCD shows the sound stored");
 }
 
 // Turns CUTOFF, then stores the sound into the memory.
