@@ -75,8 +75,9 @@ public:
         if (noWrites.isEmpty() && !settings->isValidFile())
             noWrites = "it could not be read";
 
-        // Before the shell's device manager opens its first device: a JACK device is covered from
-        // the start, so the app's JACK client is activated once.
+        // Set before the shell is made, which opens its first device at once: the JACK device
+        // type goes under its cover before that, so the app's JACK client is activated once, and
+        // a first start takes a running JACK server.
         juce::StandalonePluginHolder::prepareDeviceManager = [settings](juce::AudioDeviceManager& devices) {
             coverJackDevices(devices);
             preferJackOnFirstStart(*settings, devices);

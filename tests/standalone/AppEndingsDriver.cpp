@@ -96,7 +96,8 @@ private:
 // Where the session presses, in the panel's design units: taken from a panel built here.
 struct Targets
 {
-    juce::Point<float> cutoff, save, memory;
+    juce::Point<float> cutoff, save;
+    juce::Rectangle<float> memoryButton;
     juce::Rectangle<float> lcd;
     bool found = false;
 };
@@ -106,7 +107,7 @@ Targets findTargets()
     const PanelMap map;
     Targets t;
     t.save = map.centreOf(map.panel().saveBtn);
-    t.memory = map.centreOf(*map.panel().memButtons[memorySlot]);
+    t.memoryButton = map.areaOf(*map.panel().memButtons[memorySlot]);
     t.lcd = map.areaOf(map.panel().lcd);
     for (auto* knob : map.panel().knobs)
         if (knob->paramId == "cutoff")
@@ -216,18 +217,31 @@ bool turnCutoff(const StartedApp& app, const Targets& t, float pixels = cutoffDr
     return expect(moved, "the CUTOFF drag shows on the LCD");
 }
 
-// Stores the sound into the memory with SAVE and the memory's button, each waited for on the LCD
-// (SAVE armed asks for a memory; the store ends that): what comes next (a signal, a kill) must find
-// the store made, as it does for a user who saw it.
+// Stores the sound into the memory with SAVE and the memory's button, and waits until the panel
+// shows the store made (the LCD leaves the request for a memory, or the button changes; a message
+// standing on the LCD may hide the first): what comes next (a signal, a kill) must find the store
+// made, as it does for a user who saw it.
 void storeIntoMemory(const StartedApp& app, const Targets& t)
 {
     const auto lcd = app.screen.area(t.lcd);
-    const auto before = testing_support::grabScreen(lcd);
+    const auto button = app.screen.area(t.memoryButton);
+    const auto lcdBefore = testing_support::grabScreen(lcd);
     click(app.screen.at(t.save));
-    expect(waitForScreenChange(lcd, before, 10s), "the LCD asks for a memory to store into");
+    waitForScreenChange(lcd, lcdBefore, 3s); // SAVE asks for a memory
     const auto armed = testing_support::grabScreen(lcd);
-    click(app.screen.at(t.memory));
-    expect(waitForScreenChange(lcd, armed, 10s), "the LCD shows the sound stored");
+    const auto buttonBefore = testing_support::grabScreen(button);
+    click(app.screen.at(t.memoryButton.getCentre()));
+    auto nudged = std::chrono::steady_clock::now();
+    const bool shown = waitFor([&] {
+        if (std::chrono::steady_clock::now() - nudged > 1s)
+        {
+            nudgePointer();
+            nudged = std::chrono::steady_clock::now();
+        }
+        return !testing_support::samePixels(testing_support::grabScreen(lcd), armed)
+               || !testing_support::samePixels(testing_support::grabScreen(button), buttonBefore);
+    }, 10s);
+    expect(shown, "the panel shows the sound stored");
 }
 
 // Turns CUTOFF, then stores the sound into the memory.
