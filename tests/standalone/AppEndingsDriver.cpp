@@ -218,8 +218,8 @@ bool turnCutoff(const StartedApp& app, const Targets& t, float pixels = cutoffDr
 }
 
 // Stores the sound into the memory with SAVE and the memory's button, and waits until the panel
-// shows the store made (the LCD leaves the request for a memory, or the button changes; a message
-// standing on the LCD may hide the first): what comes next (a signal, a kill) must find the store
+// shows the store made (the LCD leaves the request for a memory, or the button shows the sound; a
+// message standing on the LCD may hide the first): what comes next (a signal, a kill) must find the store
 // made, as it does for a user who saw it.
 void storeIntoMemory(const StartedApp& app, const Targets& t)
 {
@@ -228,9 +228,13 @@ void storeIntoMemory(const StartedApp& app, const Targets& t)
     const auto lcdBefore = testing_support::grabScreen(lcd);
     click(app.screen.at(t.save));
     waitForScreenChange(lcd, lcdBefore, 3s); // SAVE asks for a memory
+    // The pointer rests on the button first: the button it lights is not the store.
+    const auto onButton = app.screen.at(t.memoryButton.getCentre());
+    xdotool({ "mousemove", juce::String(onButton.x), juce::String(onButton.y) });
+    std::this_thread::sleep_for(500ms);
     const auto armed = testing_support::grabScreen(lcd);
     const auto buttonBefore = testing_support::grabScreen(button);
-    click(app.screen.at(t.memoryButton.getCentre()));
+    click(onButton);
     auto nudged = std::chrono::steady_clock::now();
     const bool shown = waitFor([&] {
         if (std::chrono::steady_clock::now() - nudged > 1s)
