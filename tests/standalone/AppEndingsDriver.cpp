@@ -600,8 +600,11 @@ void playStoreThenKill(RowPlace& place)
 void chooseFromOptionsMenu(Display* display, Window window, juce::Point<int> item)
 {
     const auto area = windowArea(display, window);
+    const juce::Rectangle<int> itemArea(area.x + item.x - 20, area.y + item.y - 5, 40, 10);
+    const auto before = testing_support::grabScreen(itemArea);
     click({ area.x + optionsButton.x, area.y + optionsButton.y });
-    std::this_thread::sleep_for(1s); // the menu shows
+    expect(waitForScreenChange(itemArea, before, 30s), "the \"Options\" menu shows");
+    std::this_thread::sleep_for(300ms); // drawn whole
     click({ area.x + item.x, area.y + item.y });
 }
 
