@@ -131,6 +131,9 @@ public:
     // The same for a message that must not go unread (the work not kept): it stands until the
     // musician presses anything on the panel, and its 60 refreshes run from then.
     void showStandingMessage(const juce::String& text);
+    // Takes the message off the LCD when it is this text and still to be read (what it said is no
+    // longer so: a write that failed went through since); any other message stays.
+    void withdrawMessage(const juce::String& text);
 
 private:
     std::tuple<int, int, juce::String> lcdSource { -2, -2, {} }; // memory, factory sound, category

@@ -164,6 +164,15 @@ void Panel::showStandingMessage(const juce::String& text)
     juce::Desktop::getInstance().addGlobalMouseListener(&pressWatch);
 }
 
+void Panel::withdrawMessage(const juce::String& text)
+{
+    if (lcdMessageTicks == 0 || lcdMessageText != text)
+        return;
+    lcdMessageTicks = 0;
+    lcdMessageStands = false;
+    juce::Desktop::getInstance().removeGlobalMouseListener(&pressWatch);
+}
+
 void Panel::PressWatch::mouseDown(const juce::MouseEvent& e)
 {
     if (e.eventComponent != &panel && !panel.isParentOf(e.eventComponent))

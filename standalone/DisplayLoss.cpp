@@ -9,22 +9,20 @@ namespace orx
 {
 namespace
 {
-std::function<void()> lastWrite;
+std::function<void(bool)> lastAct;
 XIOErrorHandler toolkitHandler = nullptr;
 
 int connectionBroken(::Display* display)
 {
-    // Another thread's X call may be the one that found it broken: the work is the message
-    // thread's, and was written moments ago anyway.
-    if (lastWrite && juce::MessageManager::existsAndIsCurrentThread())
-        lastWrite();
+    if (lastAct)
+        lastAct(juce::MessageManager::existsAndIsCurrentThread());
     return toolkitHandler != nullptr ? toolkitHandler(display) : 0;
 }
 } // namespace
 
-DisplayLoss::DisplayLoss(std::function<void()> writeWork)
+DisplayLoss::DisplayLoss(std::function<void(bool)> act)
 {
-    lastWrite = std::move(writeWork);
+    lastAct = std::move(act);
     toolkitHandler = juce::X11Symbols::getInstance()->xSetIOErrorHandler(connectionBroken);
 }
 
@@ -32,7 +30,7 @@ DisplayLoss::~DisplayLoss()
 {
     juce::X11Symbols::getInstance()->xSetIOErrorHandler(toolkitHandler);
     toolkitHandler = nullptr;
-    lastWrite = nullptr;
+    lastAct = nullptr;
 }
 
 } // namespace orx

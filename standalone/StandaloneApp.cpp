@@ -2,12 +2,13 @@
 // settings file and its keys, the state saved on quit), with the musician's work kept however the
 // app ends, every failure to keep it said, and the JACK device looked after (see JackDevice.h).
 //
-// The work is written into the settings file as the user works (StateKeeper), and at once when
-// the app quits: through its window's close button, when the system asks it to, on SIGINT,
-// SIGTERM or SIGHUP (QuitSignals), and when its display goes away (DisplayLoss). The app writes
-// the file itself (WorkWriter): a write that fails is said on standard error and on the LCD, a
-// close asks before it quits without the work, and a quit whose last write failed ends with a
-// non-zero status. A settings file the app cannot read, or whose state it cannot read, is put
+// The work is written into the settings file as the user works (StateKeeper), on a thread of the
+// app's own so that the panel never waits on the disk (FileWriteThread), and at once when the app
+// quits: through its window's close button, when the system asks it to, on SIGINT, SIGTERM or
+// SIGHUP (QuitSignals), and when its display goes away (DisplayLoss). The app writes the file
+// itself (WorkWriter): a write that fails is said on standard error and on the LCD, a close asks
+// before it quits without the work, and a quit whose last write failed ends with a non-zero
+// status. Nothing is written as it starts while nothing changed. A settings file the app cannot read, or whose state it cannot read, is put
 // aside, never written over; one it cannot read at all, or cannot put aside, is left alone and
 // nothing is written in that run (SettingsCheck). A first start plays through a running JACK
 // server, and a server that goes away while the app runs is said on the LCD; the app plays on
@@ -19,6 +20,7 @@
 #include "standalone/AppWindow.h"
 #include "standalone/DisplayLoss.h"
 #include "standalone/DisplayNeeded.h"
+#include "standalone/FileWriteThread.h"
 #include "standalone/JackDevice.h"
 #include "standalone/QuitSignals.h"
 #include "standalone/SettingsCheck.h"
@@ -82,24 +84,30 @@ public:
             coverJackDevices(devices);
             preferJackOnFirstStart(*settings, devices);
         };
-        mainWindow = std::make_unique<AppWindow>(getApplicationName(), settings,
+        fileThread = std::make_unique<FileWriteThread>();
+        mainWindow = std::make_unique<AppWindow>(getApplicationName(), settings, *fileThread,
                                                  AppWindow::Reactions { [this] { quitFromWindow(); },
+                                                                        [this] { stateKeeper->userActed(); },
                                                                         [this] { stateKeeper->userActed(); } });
         mainWindow->setVisible(true);
         jackWatch = std::make_unique<JackServerWatch>(mainWindow->getDeviceManager(), [this] { jackServerGone(); });
 
         workWriter = std::make_unique<WorkWriter>(
-            *settings, [this] { mainWindow->pluginHolder->savePluginState(); },
-            [this](const juce::String& text) { showOnLcd(text); });
+            *settings, *fileThread, [this] { mainWindow->pluginHolder->savePluginState(); },
+            WorkWriter::Lcd { [this](const juce::String& text) { showOnLcd(text); },
+                              [this](const juce::String& text) { withdrawFromLcd(text); } });
         if (noWrites.isNotEmpty())
             workWriter->refuseWrites(noWrites);
         else if (check.keptAside != juce::File())
             sayKeptAside(settingsFile, check.keptAside);
 
+        // What the start itself changed (a first start's device, a state read in an older shape) is
+        // kept; a file that holds it already is not touched.
+        workWriter->writeWorkUnlessKept();
         stateKeeper = std::make_unique<StateKeeper>([this] { return processor(); }, [this] { workWriter->writeWork(); },
                                                     *settings);
         quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
-        displayLoss = std::make_unique<DisplayLoss>([this] { workWriter->writeWork(); });
+        displayLoss = std::make_unique<DisplayLoss>([this](bool onMessageThread) { displayGone(onMessageThread); });
     }
 
     void shutdown() override
@@ -110,15 +118,17 @@ public:
         jackWatch = nullptr;
         // The window puts its place, and its player the audio device, into the settings as they go.
         mainWindow = nullptr;
-        if (workWriter != nullptr && workWriter->lastFailure().isEmpty() && !workWriter->writeSettings())
+        if (workWriter != nullptr && workWriter->lastFailure().isEmpty() && !workWriter->writeSettingsNow())
             setApplicationReturnValue(1);
         workWriter = nullptr;
+        // Finishes what it was handed (a state being saved to a file).
+        fileThread = nullptr;
     }
 
     void systemRequestedQuit() override
     {
         if (mainWindow != nullptr)
-            setApplicationReturnValue(workWriter->writeWork() ? 0 : 1);
+            setApplicationReturnValue(workWriter->writeWorkNow() ? 0 : 1);
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
             juce::Timer::callAfterDelay(100, [] {
                 if (auto* app = JUCEApplicationBase::getInstance())
@@ -160,7 +170,7 @@ private:
     // the musician is asked first.
     void quitFromWindow()
     {
-        if (workWriter->writeWork())
+        if (workWriter->writeWorkNow())
         {
             setApplicationReturnValue(0);
             quit();
@@ -175,6 +185,28 @@ private:
             return;
         if (auto* editor = dynamic_cast<OrnivaEditor*>(mainWindow->getAudioProcessor()->getActiveEditor()))
             editor->panel->showStandingMessage(message);
+    }
+
+    void withdrawFromLcd(const juce::String& message)
+    {
+        if (mainWindow == nullptr)
+            return;
+        if (auto* editor = dynamic_cast<OrnivaEditor*>(mainWindow->getAudioProcessor()->getActiveEditor()))
+            editor->panel->withdrawMessage(message);
+    }
+
+    // The X display went away, and the app ends with it as soon as this returns.
+    void displayGone(bool onMessageThread)
+    {
+        const auto file = settingsOptions.getDefaultFile().getFullPathName();
+        if (onMessageThread && workWriter->writeWorkNow())
+            std::cerr << "ORNIVA X: the X display went away, and the app ends: the work is kept in \"" << file << "\"."
+                      << std::endl;
+        else if (onMessageThread)
+            std::cerr << "ORNIVA X: the X display went away, and the app ends: the work could not be kept." << std::endl;
+        else
+            std::cerr << "ORNIVA X: the X display went away, and the app ends: the work is as it was last written to \""
+                      << file << "\"." << std::endl;
     }
 
     void sayKeptAside(const juce::File& settingsFile, const juce::File& keptAs)
@@ -195,6 +227,7 @@ private:
 
     juce::PropertiesFile::Options settingsOptions;
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<FileWriteThread> fileThread;
     std::unique_ptr<AppWindow> mainWindow;
     std::unique_ptr<JackServerWatch> jackWatch;
     std::unique_ptr<WorkWriter> workWriter;

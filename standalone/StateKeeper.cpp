@@ -16,9 +16,8 @@ StateKeeper::StateKeeper(std::function<OrnivaProcessor*()> processorNow, std::fu
                          juce::PropertiesFile& appSettings)
     : currentProcessor(std::move(processorNow)), writeState(std::move(writeTheState)), settings(appSettings)
 {
-    // The settings hold a state from the start (the one they held, or a first start's), so that
-    // the menu making a new processor always shows as the state taken away.
-    write();
+    writtenState = ownValue(stateKey);
+    writtenStateFile = ownValue(stateFileKey);
     watchCurrentProcessor();
     settings.addChangeListener(this);
 }
@@ -31,7 +30,19 @@ StateKeeper::~StateKeeper()
         processor->removeListener(this);
 }
 
-void StateKeeper::userActed() { writeWithin(0); }
+void StateKeeper::userActed()
+{
+    // The act may have been the processor made anew.
+    watchCurrentProcessor();
+    writeWithin(0);
+}
+
+juce::String StateKeeper::ownValue(const juce::String& key) const
+{
+    // Not the fallback's: the app's "common" settings read the same file, and still hold what it
+    // held at the start after the settings' own value is taken away.
+    return settings.getAllProperties()[key];
+}
 
 void StateKeeper::watchCurrentProcessor()
 {
@@ -59,7 +70,7 @@ void StateKeeper::changeListenerCallback(juce::ChangeBroadcaster*)
     watchCurrentProcessor();
     // A state loaded from a file leaves the state key as it was and names the file; a processor
     // made anew takes the state key away.
-    if (settings.getValue(stateKey) == writtenState && settings.getValue(stateFileKey) == writtenStateFile)
+    if (ownValue(stateKey) == writtenState && ownValue(stateFileKey) == writtenStateFile)
         return;
     writeWithin(0);
 }
@@ -101,8 +112,8 @@ void StateKeeper::write()
 {
     writeState();
     lastWriteMs = juce::Time::getMillisecondCounter();
-    writtenState = settings.getValue(stateKey);
-    writtenStateFile = settings.getValue(stateFileKey);
+    writtenState = ownValue(stateKey);
+    writtenStateFile = ownValue(stateFileKey);
 }
 
 } // namespace orx

@@ -20,7 +20,7 @@ namespace orx
 // once every actSpacingMs (a drag across the step grid sets a step on every tick). Values on their
 // way (a knob held and turned) are written at most writeDelayMs after the first change not yet
 // written, then again after the next: about once a second while the knob turns. Nothing is written
-// while nothing changes. The state is written once when the keeper starts.
+// while nothing changes: not even as the keeper starts.
 //
 // Message thread.
 class StateKeeper : private juce::AudioProcessorListener, private juce::ChangeListener, private juce::Timer
@@ -40,7 +40,7 @@ public:
     StateKeeper& operator=(const StateKeeper&) = delete;
 
     // The user's act the processor does not announce: a state the menu loaded from a file (the
-    // same file again leaves the settings as they were).
+    // same file again leaves the settings as they were), the processor the menu made anew.
     void userActed();
 
 private:
@@ -50,6 +50,7 @@ private:
     void timerCallback() override;
 
     void watchCurrentProcessor();
+    juce::String ownValue(const juce::String& key) const;
     void writeSoon();
     void writeWithin(int delayMs);
     void write();

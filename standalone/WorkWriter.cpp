@@ -9,10 +9,18 @@
 
 namespace orx
 {
+namespace
+{
+bool fileHolds(const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::MemoryBlock content;
+    return file.getSize() == static_cast<juce::int64>(bytes.getSize()) && file.loadFileAsData(content) && content == bytes;
+}
+} // namespace
 
-WorkWriter::WorkWriter(juce::PropertiesFile& appSettings, std::function<void()> putState,
-                       std::function<void(const juce::String&)> show)
-    : settings(appSettings), putStateInSettings(std::move(putState)), showOnLcd(std::move(show))
+WorkWriter::WorkWriter(juce::PropertiesFile& appSettings, FileWriteThread& fileThread, std::function<void()> putState,
+                       Lcd panelLcd)
+    : settings(appSettings), disk(fileThread), putStateInSettings(std::move(putState)), lcd(std::move(panelLcd))
 {
 }
 
@@ -23,27 +31,69 @@ void WorkWriter::refuseWrites(const juce::String& why)
     std::cerr << "ORNIVA X: the settings file \"" << settings.getFile().getFullPathName() << "\" is left as it is: "
               << why << ". Nothing is written to it while the app runs: the work of this run will not be kept."
               << std::endl;
-    showOnLcd(lcdTextForRefusal());
+    lcd.show(lcdTextForRefusal());
 }
 
-bool WorkWriter::writeWork()
+FileWriteThread::Write WorkWriter::writeOf(Kept kept)
+{
+    // The bytes are taken here, on the message thread: the settings as they are now.
+    return [file = settings.getFile(), bytes = settingsFileBytes(settings), kept] {
+        if (kept == Kept::unlessTheFileHoldsIt && fileHolds(file, bytes))
+            return FileWrite {};
+        return writeSettingsBytes(file, bytes);
+    };
+}
+
+void WorkWriter::writeWork()
+{
+    if (refusal.isNotEmpty())
+        return;
+    putStateInSettings();
+    const int number = ++writesTaken;
+    disk.writeLater(settings.getFile(), writeOf(Kept::always), [this, number](const FileWrite& result) { written(number, result); });
+}
+
+void WorkWriter::writeWorkUnlessKept()
+{
+    if (refusal.isNotEmpty())
+        return;
+    putStateInSettings();
+    const int number = ++writesTaken;
+    disk.writeLater(settings.getFile(), writeOf(Kept::unlessTheFileHoldsIt),
+                    [this, number](const FileWrite& result) { written(number, result); });
+}
+
+bool WorkWriter::writeWorkNow()
 {
     putStateInSettings();
-    return writeSettings();
+    return writeSettingsNow();
 }
 
-bool WorkWriter::writeSettings()
+bool WorkWriter::writeSettingsNow()
 {
     if (refusal.isNotEmpty())
         return false;
-    const auto written = writeSettingsFile(settings);
-    failure = written.failure;
-    if (written.ok())
-        return true;
+    const int number = ++writesTaken;
+    written(number, disk.writeNow(settings.getFile(), writeOf(Kept::always)));
+    return failure.isEmpty();
+}
+
+void WorkWriter::written(int number, const FileWrite& result)
+{
+    if (number < lastWriteTold)
+        return;
+    lastWriteTold = number;
+    failure = result.failure;
+    if (result.ok())
+    {
+        if (failureShown.isNotEmpty())
+            lcd.withdraw(std::exchange(failureShown, {}));
+        return;
+    }
     std::cerr << "ORNIVA X: the settings file \"" << settings.getFile().getFullPathName()
-              << "\" could not be written: " << written.failure << ". The work is not kept." << std::endl;
-    showOnLcd(lcdTextForFailure(written.error));
-    return false;
+              << "\" could not be written: " << result.failure << ". The work is not kept." << std::endl;
+    failureShown = lcdTextForFailure(result.error);
+    lcd.show(failureShown);
 }
 
 juce::String WorkWriter::lcdTextForFailure(int error)

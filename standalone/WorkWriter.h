@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standalone/FileWriteThread.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -11,9 +13,11 @@ namespace orx
 //
 // Every write puts the processor's state into the settings and writes the whole file (see
 // SettingsWriter), whatever was written before: two copies of the app share one file, and the one
-// that writes last must find all of its own work there. A write that fails is said each time, on
-// standard error with the file and the reason, and on the LCD in the panel's language; the app
-// asks before a quit loses the work (see lastFailure).
+// that writes last must find all of its own work there. The bytes are taken at once; the app's
+// file thread writes them, so that the panel never waits on the disk. A write that fails is said
+// each time, on standard error with the file and the reason, and on the LCD in the panel's
+// language, until a later write goes through; the app asks before a quit loses the work (see
+// lastFailure).
 //
 // When the app found its settings file unusable as it started (see SettingsCheck), every write is
 // refused for the whole run and counts as failed: the file is left as it was.
@@ -22,20 +26,30 @@ namespace orx
 class WorkWriter
 {
 public:
+    struct Lcd
+    {
+        std::function<void(const juce::String&)> show;     // a text that stands until the musician acts
+        std::function<void(const juce::String&)> withdraw; // that text, no longer so
+    };
+
     // putStateInSettings: the processor's state into the settings' "filterState".
-    // showOnLcd: says a text on the panel's LCD until the musician acts.
-    WorkWriter(juce::PropertiesFile& settings, std::function<void()> putStateInSettings,
-               std::function<void(const juce::String&)> showOnLcd);
+    WorkWriter(juce::PropertiesFile& settings, FileWriteThread& disk, std::function<void()> putStateInSettings, Lcd lcd);
 
     // Refuses every write from now on: the settings file may not be written in this run, why.
     void refuseWrites(const juce::String& why);
 
-    // The state into the settings and the settings onto the disk; false when that failed.
-    bool writeWork();
-    // The settings onto the disk as they are (once the processor is gone); false when that failed.
-    bool writeSettings();
+    // The state into the settings, and the settings handed to the file thread.
+    void writeWork();
+    // The same as the app starts: written only when the file does not hold these very bytes (the
+    // file is not touched while nothing changed, a link's target and its time included).
+    void writeWorkUnlessKept();
+    // The state into the settings and the settings onto the disk now, once the write in flight is
+    // done: a quit's last write. False when it failed (said as any failure is).
+    bool writeWorkNow();
+    // The settings onto the disk as they are (once the processor is gone), now.
+    bool writeSettingsNow();
 
-    // Why the last write failed, in words; empty when it succeeded (or none was made yet).
+    // Why the last write failed, in words; empty when it went through (or none was made yet).
     const juce::String& lastFailure() const { return failure; }
 
     // The LCD's text for a write that failed with this system error (0: no error number).
@@ -44,11 +58,24 @@ public:
     static juce::String lcdTextForRefusal();
 
 private:
+    enum class Kept
+    {
+        always,
+        unlessTheFileHoldsIt,
+    };
+    FileWriteThread::Write writeOf(Kept kept);
+    void written(int number, const FileWrite& result);
+
     juce::PropertiesFile& settings;
+    FileWriteThread& disk;
     std::function<void()> putStateInSettings;
-    std::function<void(const juce::String&)> showOnLcd;
+    Lcd lcd;
     juce::String refusal;
     juce::String failure;
+    juce::String failureShown; // on the LCD, until a write goes through
+    // Writes in the order they were taken: a result told late never stands for a newer write's.
+    int writesTaken = 0;
+    int lastWriteTold = 0;
 };
 
 } // namespace orx

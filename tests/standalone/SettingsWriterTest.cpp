@@ -36,6 +36,11 @@ protected:
         settings.setValue("windowX", 120);
     }
 
+    static orx::FileWrite write(juce::PropertiesFile& settings)
+    {
+        return orx::writeSettingsBytes(settings.getFile(), orx::settingsFileBytes(settings));
+    }
+
     static juce::MemoryBlock bytesOf(const juce::File& file)
     {
         juce::MemoryBlock bytes;
@@ -55,10 +60,9 @@ TEST_F(SettingsWriterTest, WritesWhatTheToolkitWritesAndReadsBack)
 
     juce::PropertiesFile ours(settingsIn(folder), standalone_testing::appSettingsOptions());
     fill(ours);
-    const auto written = orx::writeSettingsFile(ours);
+    const auto written = write(ours);
     ASSERT_TRUE(written.ok()) << written.failure;
     EXPECT_EQ(bytesOf(settingsIn(folder)), bytesOf(byToolkit.getFile()));
-    EXPECT_FALSE(ours.needsToBeSaved());
 
     juce::PropertiesFile readBack(settingsIn(folder), standalone_testing::appSettingsOptions());
     EXPECT_EQ(readBack.getAllProperties(), ours.getAllProperties());
@@ -101,11 +105,10 @@ TEST_F(SettingsWriterTest, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
         folder.createDirectory();
         juce::PropertiesFile settings(c.arrange(), standalone_testing::appSettingsOptions());
         fill(settings);
-        const auto written = orx::writeSettingsFile(settings);
+        const auto written = write(settings);
         EXPECT_FALSE(written.ok());
         EXPECT_TRUE(written.failure.contains(c.reasonHas)) << written.failure;
         EXPECT_EQ(written.error, c.error);
-        EXPECT_TRUE(settings.needsToBeSaved());
         EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true, "*_temp*").size(), 0) << "no temporary file is left";
     }
 }
@@ -124,7 +127,7 @@ TEST_F(SettingsWriterTest, AFullDiskIsSaidAndTheFileBeforeItKept)
         settingsFile.replaceWithText("the settings before");
         juce::PropertiesFile settings(settingsIn(disk), standalone_testing::appSettingsOptions());
         settings.setValue("filterState", juce::String::repeatedString("state", 4000));
-        const auto written = orx::writeSettingsFile(settings);
+        const auto written = write(settings);
         const bool kept = settingsFile.loadFileAsString() == "the settings before";
         const bool cleared = disk.findChildFiles(juce::File::findFiles, false, "*_temp*").isEmpty();
         return std::to_string(written.error) + (kept ? " kept" : " lost") + (cleared ? " cleared " : " left ")

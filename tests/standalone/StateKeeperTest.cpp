@@ -26,14 +26,22 @@ protected:
     StateKeeperTest()
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        makeProcessor();
+        startKeeper();
+    }
+
+    // The keeper as the app starts it, on settings read from the file (empty on a first start).
+    // As in the app, the settings fall back on "common" settings that read the same file.
+    void startKeeper()
+    {
+        keeper = nullptr;
         juce::PropertiesFile::Options options;
         options.applicationName = "state-keeper-test";
         options.filenameSuffix = ".settings";
         options.millisecondsBeforeSaving = 0;
-        settings = std::make_unique<juce::PropertiesFile>(
-            juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("keeper", ".settings"),
-            options);
-        makeProcessor();
+        settings = std::make_unique<juce::PropertiesFile>(file, options);
+        commons = std::make_unique<juce::PropertiesFile>(file, options);
+        settings->setFallbackPropertySet(commons.get());
         keeper = std::make_unique<orx::StateKeeper>([this] { return processor.get(); }, [this] { write(); }, *settings);
         startWrites = std::exchange(writes, 0);
     }
@@ -41,7 +49,7 @@ protected:
     ~StateKeeperTest() override
     {
         keeper = nullptr;
-        settings->getFile().deleteFile();
+        file.deleteFile();
     }
 
     // The processor as the app makes it, in the app's menu too.
@@ -89,16 +97,17 @@ protected:
 
     bool writtenSoon() { return runUntil([this] { return writes > 0; }, writtenLimitMs); }
 
-    std::unique_ptr<juce::PropertiesFile> settings;
+    const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("keeper", ".settings");
+    std::unique_ptr<juce::PropertiesFile> settings, commons;
     std::unique_ptr<orx::OrnivaProcessor> processor;
     std::unique_ptr<orx::StateKeeper> keeper;
     int writes = 0;
-    int startWrites = 0; // the keeper's own, as it starts
+    int startWrites = 0; // the keeper's own, as it starts: none
 };
 
-TEST_F(StateKeeperTest, NothingIsWrittenWhileNothingChangesButTheStartingState)
+TEST_F(StateKeeperTest, NothingIsWrittenWhileNothingChanges)
 {
-    EXPECT_EQ(startWrites, 1);
+    EXPECT_EQ(startWrites, 0);
     runUntil([] { return false; }, 3 * orx::StateKeeper::writeDelayMs);
     EXPECT_EQ(writes, 0);
 }
@@ -149,18 +158,46 @@ TEST_F(StateKeeperTest, AStateTheMenuLoadsFromAFileIsWritten)
     EXPECT_EQ(written()->currentFactory, 321);
 }
 
-TEST_F(StateKeeperTest, TheChangesOfAProcessorTheMenuMadeAnewAreWritten)
+// The menu's reset: the state goes from the settings and a new processor comes, written whatever
+// came before it, and then watched. The app tells the keeper of it; where the settings
+// held a state, their change tells too.
+TEST_F(StateKeeperTest, AProcessorTheMenuMadeAnewIsWrittenAndWatched)
 {
-    // As the menu's reset does: the state goes from the settings, and a new processor comes.
-    processor = nullptr;
-    settings->removeValue("filterState");
-    makeProcessor();
-    ASSERT_TRUE(writtenSoon()) << "the new processor's state is written";
+    struct Case
+    {
+        const char* what;
+        bool savedState; // the settings file held a state as the app started
+        bool appTells;
+    };
+    const Case cases[] = {
+        { "no change since a start on saved settings, told by the settings alone", true, false },
+        { "a first start, told by the app", false, true },
+        { "no change since a start on saved settings, told by the app", true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        keeper = nullptr;
+        file.deleteFile();
+        if (c.savedState)
+        {
+            write(); // a run before, with its work
+            ASSERT_TRUE(settings->save());
+        }
+        startKeeper();
 
-    writes = 0;
-    processor->setValue("cutoff", 900.f);
-    ASSERT_TRUE(writtenSoon());
-    EXPECT_EQ(cutoffOf(*written()), cutoffOf(*processor));
+        processor = nullptr;
+        settings->removeValue("filterState");
+        makeProcessor();
+        if (c.appTells)
+            keeper->userActed();
+        ASSERT_TRUE(writtenSoon()) << "the reset is written";
+
+        writes = 0;
+        processor->setValue("cutoff", 900.f);
+        ASSERT_TRUE(writtenSoon());
+        EXPECT_EQ(cutoffOf(*written()), cutoffOf(*processor));
+    }
 }
 
 TEST_F(StateKeeperTest, AnActIsWrittenAtTheTickThatTellsOfItAValueWaits)

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+// The one way this instrument writes a file the musician keeps (a sound, a memory bank, a saved
+// state, the standalone app's settings): the file is either replaced whole or left as it was, and
+// a write that fails always says why.
+//
+// The bytes go into a temporary file beside the file they replace, which is written, flushed to
+// the disk and then renamed into its place in one step; the folder is flushed after the rename,
+// so that a write reported as done outlives a power cut. A path that is a symbolic link (as a
+// dotfile manager keeps a settings file) is written through: the file the link points to is
+// replaced, beside it, and the link stays as it is.
+//
+// The temporary file has the toolkit's temporary name ("<stem>_temp<hex digits><extension>") and
+// is locked from its making until it is in place, so that a clean-up (see
+// removeLeftOverTemporaryFiles) tells a file an interrupted write left from one being written. On
+// a file system whose locks fail (a network home whose lock service is down) the write goes on
+// without the lock. Whatever fails, no temporary file is left behind.
+//
+// A replaced file gets the mode a new file gets (0644 less the umask), as the toolkit's own writes
+// give it.
+namespace orx
+{
+
+// How a write went: when it failed, the reason in words ("No space left on device", "cannot
+// replace it: Permission denied") and the system's error number behind it (0 where there is
+// none); the file is then as it was before.
+struct FileWrite
+{
+    juce::String failure;
+    int error = 0;
+
+    bool ok() const { return failure.isEmpty(); }
+};
+
+// The failure errno tells of, after what was being done when anything is said of it ("cannot
+// replace it").
+FileWrite failureFromErrno(const juce::String& doing = {});
+
+// The file a write to this path replaces: the path itself, or the file a symbolic link at it
+// points to, through any further links (a link that points nowhere yet: the path it names).
+juce::File fileBehindLinks(const juce::File& path);
+
+// Replaces the content of the file at the path (see fileBehindLinks) with these bytes. The
+// folder it is in must exist.
+FileWrite replaceFileContent(const juce::File& path, const void* data, size_t size);
+inline FileWrite replaceFileContent(const juce::File& path, const juce::MemoryBlock& bytes)
+{
+    return replaceFileContent(path, bytes.getData(), bytes.getSize());
+}
+
+// True when a file beside the target has the name of one of its temporary files.
+bool isTemporaryFileOf(const juce::File& target, const juce::File& candidate);
+
+// Removes the temporary files beside the target that no write holds any more: what a write that
+// never finished (killed, the machine stopped) left behind. Where the file system cannot lock, a
+// temporary file is removed only once it is older than any write lasts. Returns how many it
+// removed.
+int removeLeftOverTemporaryFiles(const juce::File& target);
+
+} // namespace orx
