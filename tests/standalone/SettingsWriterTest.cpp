@@ -1,6 +1,8 @@
 // The app writes its settings file itself: byte for byte as the toolkit's settings file writes
-// itself, in one rename, and with the reason of every failure, the file as it was then. What an
-// interrupted write leaves beside the file is removed at the next start, never a write in progress.
+// itself, in one rename, through a link, and with the reason of every failure, the file as it was
+// then. What an interrupted write leaves beside the file is removed at the next start, never a
+// write in progress: not even when another copy of the app starts between any two steps of it.
+// Where the file system's locks fail, the write goes on without one and leaves nothing behind.
 
 #include "standalone/SettingsWriter.h"
 
@@ -8,13 +10,72 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
+#include <vector>
+
+// The system calls a write makes, seen by the tests on their way to the system: a lock can be made
+// to fail as on a file system whose locks do, and something can be done before each step of a
+// write (another copy of the app starting), as it could happen between them.
+namespace
+{
+std::atomic<int> lockFailure { 0 };     // the error every lock fails with; 0: locks work
+std::function<void(const char* step)> beforeStep;
+thread_local bool inStep = false;
+
+template <typename Function>
+Function systemCall(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+void stepComing(const char* step)
+{
+    if (!beforeStep || inStep)
+        return;
+    inStep = true;
+    beforeStep(step);
+    inStep = false;
+}
+} // namespace
+
+extern "C" int flock(int fd, int operation) noexcept
+{
+    static const auto system = systemCall<int (*)(int, int)>("flock");
+    if (lockFailure != 0 && !inStep)
+    {
+        errno = lockFailure;
+        return -1;
+    }
+    stepComing("lock");
+    return system(fd, operation);
+}
+
+extern "C" int fsync(int fd)
+{
+    static const auto system = systemCall<int (*)(int)>("fsync");
+    struct stat info {};
+    stepComing(fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) ? "flush the folder" : "flush");
+    return system(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    static const auto system = systemCall<int (*)(const char*, const char*)>("rename");
+    stepComing("rename");
+    return system(from, to);
+}
 
 namespace
 {
@@ -47,6 +108,8 @@ protected:
         file.loadFileAsData(bytes);
         return bytes;
     }
+
+    juce::Array<juce::File> temporaryFiles() const { return folder.findChildFiles(juce::File::findFiles, true, "*_temp*"); }
 
     const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                   .getNonexistentChildFile("settings-writer", "");
@@ -166,6 +229,105 @@ TEST_F(SettingsWriterTest, OnlyTheTemporaryFilesNoWriteHoldsAreRemoved)
         EXPECT_TRUE(folder.getChildFile(name).exists()) << name;
     EXPECT_TRUE(inProgress.exists());
     EXPECT_TRUE(settings.exists());
+}
+
+// Another copy of the app starting removes the temporary files no write holds: whenever it
+// starts, the write in progress holds its own until it is in place.
+TEST_F(SettingsWriterTest, AnotherCopysStartBetweenAnyTwoStepsLeavesTheWriteWhole)
+{
+    const auto settingsFile = settingsIn(folder);
+    for (const std::string step : { "lock", "flush", "rename", "flush the folder" })
+    {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(settingsFile.replaceWithText("the settings before"));
+        juce::PropertiesFile settings(settingsFile, standalone_testing::appSettingsOptions());
+        fill(settings);
+        int starts = 0;
+        std::vector<std::string> steps;
+        beforeStep = [&](const char* coming) {
+            steps.push_back(coming);
+            if (coming == step && starts == 0)
+            {
+                orx::removeLeftOverTemporaryFiles(settingsFile);
+                ++starts;
+            }
+        };
+        const auto written = write(settings);
+        beforeStep = nullptr;
+        EXPECT_EQ(starts, 1);
+        EXPECT_TRUE(written.ok()) << written.failure;
+        EXPECT_EQ(bytesOf(settingsFile), orx::settingsFileBytes(settings));
+        EXPECT_EQ(temporaryFiles().size(), 0);
+        EXPECT_EQ(steps.back(), "flush the folder") << "the rename is made to last";
+    }
+}
+
+// A network home whose lock service is down: the write goes on without the lock, and a start
+// leaves a temporary file it cannot lock alone until no write can be using it any more.
+TEST_F(SettingsWriterTest, WhereLocksFailTheWriteGoesOnAndOnlyOldLeftOversAreRemoved)
+{
+    const auto settingsFile = settingsIn(folder);
+    const auto young = folder.getChildFile("ORNIVA X_temp1234.settings");
+    const auto old = folder.getChildFile("ORNIVA X_tempabcd.settings");
+    young.replaceWithText("a write of another copy, under way");
+    old.replaceWithText("left by a write that never finished");
+    const auto twoHoursAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours(2);
+    ASSERT_TRUE(old.setLastModificationTime(twoHoursAgo));
+
+    juce::PropertiesFile settings(settingsFile, standalone_testing::appSettingsOptions());
+    fill(settings);
+    lockFailure = ENOLCK;
+    const auto written = write(settings);
+    const auto removed = orx::removeLeftOverTemporaryFiles(settingsFile);
+    lockFailure = 0;
+
+    EXPECT_TRUE(written.ok()) << written.failure;
+    EXPECT_EQ(bytesOf(settingsFile), orx::settingsFileBytes(settings));
+    EXPECT_EQ(removed, 1);
+    EXPECT_TRUE(young.exists());
+    EXPECT_FALSE(old.exists());
+    EXPECT_EQ(temporaryFiles().size(), 1) << "the write leaves nothing of its own";
+}
+
+// A settings file kept as a link (a dotfile manager's repository): the file behind it is written,
+// beside it, and the link stays.
+TEST_F(SettingsWriterTest, ALinkIsWrittenThrough)
+{
+    struct Case
+    {
+        const char* what;
+        const char* linkText; // the link's content, beside the settings file's place
+        const char* behind;   // where the file it leads to is, under the test's folder
+    };
+    const Case cases[] = {
+        { "a relative link", "../dotfiles/ORNIVA X.settings", "dotfiles/ORNIVA X.settings" },
+        { "an absolute link", nullptr, "dotfiles/ORNIVA X.settings" },
+        { "a link to a link", "../dotfiles/current.settings", "dotfiles/real/ORNIVA X.settings" },
+        { "a link to no file yet", "../dotfiles/new.settings", "dotfiles/new.settings" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        folder.deleteRecursively();
+        const auto config = folder.getChildFile(".config");
+        const auto behind = folder.getChildFile(c.behind);
+        ASSERT_TRUE(config.createDirectory() && behind.getParentDirectory().createDirectory());
+        if (juce::String(c.what) != "a link to no file yet")
+            ASSERT_TRUE(behind.replaceWithText("the settings before"));
+        const auto link = settingsIn(config);
+        const std::string linkText = c.linkText != nullptr ? c.linkText : behind.getFullPathName().toStdString();
+        ASSERT_EQ(symlink(linkText.c_str(), link.getFullPathName().toRawUTF8()), 0);
+        if (juce::String(c.what) == "a link to a link")
+            ASSERT_EQ(symlink("real/ORNIVA X.settings", folder.getChildFile("dotfiles/current.settings").getFullPathName().toRawUTF8()), 0);
+
+        juce::PropertiesFile settings(link, standalone_testing::appSettingsOptions());
+        fill(settings);
+        const auto written = write(settings);
+        EXPECT_TRUE(written.ok()) << written.failure;
+        EXPECT_TRUE(link.isSymbolicLink());
+        EXPECT_EQ(bytesOf(behind), orx::settingsFileBytes(settings));
+        EXPECT_EQ(temporaryFiles().size(), 0);
+    }
 }
 
 } // namespace
