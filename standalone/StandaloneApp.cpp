@@ -74,7 +74,9 @@ public:
         auto* settings = appProperties.getUserSettings();
         auto noWrites = check.noWrites;
         // The toolkit read the file after the check did: a passing error there leaves it empty.
-        if (noWrites.isEmpty() && !settings->isValidFile())
+        // A file kept aside under a second name may still be at the path, unreadable as it was
+        // judged: the app's first write replaces it.
+        if (noWrites.isEmpty() && check.keptAside == juce::File() && !settings->isValidFile())
             noWrites = "it could not be read";
 
         // Set before the shell is made, which opens its first device at once: the JACK device

@@ -1,8 +1,11 @@
 // Before anything reads or writes the settings, a settings file the app cannot use is put aside
-// beside it, never over a file put aside before: one the toolkit cannot read, and one whose state
-// the processor would refuse. A readable one stays where it is. A file that cannot be read at all,
-// or cannot be put aside, is left as it is, and the app is told to write no settings.
+// beside it, never over a file put aside before: one the toolkit cannot read whole (in its XML or
+// its binary layouts), and one whose state the processor would refuse; through a link, the file the
+// link leads to. A readable one stays where it is, and so does a good file another copy of the app
+// writes in its place as it is checked. A file that cannot be read at all, or cannot be put aside,
+// is left as it is, and the app is told to write no settings.
 
+#include "processor/FileReplacement.h"
 #include "processor/PluginProcessor.h"
 #include "standalone/SettingsCheck.h"
 
@@ -13,9 +16,62 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace
+{
+// Another copy of the app, writing the settings while the check moves them: each rename or link the
+// check makes first lets the next of these writes happen. Renames may also be made to refuse the
+// no-replace flag, as on a file system that has none. Both are off unless a test sets them.
+struct OtherCopy
+{
+    std::deque<std::function<void()>> writesBeforeMoves;
+    bool renameCannotRefuseToReplace = false;
+
+    void writeBeforeMove()
+    {
+        if (writesBeforeMoves.empty())
+            return;
+        const auto write = std::move(writesBeforeMoves.front());
+        writesBeforeMoves.pop_front();
+        write();
+    }
+};
+OtherCopy otherCopy;
+
+template <typename Function>
+Function* systemCall(const char* name)
+{
+    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
+{
+    if (otherCopy.renameCannotRefuseToReplace && (flags & RENAME_NOREPLACE) != 0)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    otherCopy.writeBeforeMove();
+    static auto* const next = systemCall<int(int, const char*, int, const char*, unsigned int)>("renameat2");
+    return next(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int link(const char* from, const char* to) noexcept
+{
+    otherCopy.writeBeforeMove();
+    static auto* const next = systemCall<int(const char*, const char*)>("link");
+    return next(from, to);
+}
 
 namespace
 {
@@ -28,7 +84,11 @@ protected:
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         folder.createDirectory();
     }
-    ~SettingsCheckTest() override { folder.deleteRecursively(); }
+    ~SettingsCheckTest() override
+    {
+        otherCopy = {};
+        folder.deleteRecursively();
+    }
 
     juce::File settings() const { return folder.getChildFile("ORNIVA X.settings"); }
     juce::File aside(const juce::String& suffix) const { return folder.getChildFile("ORNIVA X.settings" + suffix); }
@@ -52,9 +112,12 @@ protected:
     }
 
     // The settings file as the toolkit writes it, holding that state.
-    static juce::MemoryBlock settingsHolding(const juce::String& encodedState)
+    static juce::MemoryBlock settingsHolding(
+        const juce::String& encodedState, juce::PropertiesFile::StorageFormat layout = juce::PropertiesFile::storeAsXML)
     {
-        juce::PropertiesFile written(juce::File::createTempFile(".settings"), standalone_testing::appSettingsOptions());
+        auto options = standalone_testing::appSettingsOptions();
+        options.storageFormat = layout;
+        juce::PropertiesFile written(juce::File::createTempFile(".settings"), options);
         written.setValue("filterState", encodedState);
         written.setValue("windowX", 40);
         written.save();
@@ -63,14 +126,29 @@ protected:
         return bytes;
     }
 
-    void putInPlace(const juce::MemoryBlock& content) const
+    static juce::MemoryBlock firstBytes(const juce::MemoryBlock& bytes, size_t size)
     {
-        // (Writing no bytes would delete the file.)
-        ASSERT_TRUE(content.isEmpty() ? settings().create().wasOk()
-                                      : settings().replaceWithData(content.getData(), content.getSize()));
+        return { bytes.getData(), size };
     }
 
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+    static size_t offsetOf(const juce::MemoryBlock& bytes, std::string_view text)
+    {
+        return std::string_view(static_cast<const char*>(bytes.getData()), bytes.getSize()).find(text);
+    }
+
+    void putInPlace(const juce::MemoryBlock& content) const { putAt(settings(), content); }
+
+    static void putAt(const juce::File& file, const juce::MemoryBlock& content)
+    {
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        // (Writing no bytes would delete the file.)
+        ASSERT_TRUE(content.isEmpty() ? file.create().wasOk()
+                                      : file.replaceWithData(content.getData(), content.getSize()));
+    }
+
+    // In the test program's own home (see TestMain.cpp): copies of the tests run side by side, and
+    // each case makes the folder anew.
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                                   .getNonexistentChildFile("settings-check", "");
 };
 
@@ -86,15 +164,21 @@ TEST_F(SettingsCheckTest, AFileTheAppCannotUseIsPutAsideByteForByte)
     wrongLength.copyFrom(&halfLength, 4, 4);
 
     const auto written = settingsHolding(good.toBase64Encoding());
-    auto cutShort = written;
-    cutShort.setSize(written.getSize() / 2);
+    const auto cutShort = firstBytes(written, written.getSize() / 2);
     const std::string notXml = "\x1f\x8b\x08 binary, not the settings";
+    // The state comes first, the window's place after it.
+    const auto binary = settingsHolding(good.toBase64Encoding(), juce::PropertiesFile::storeAsBinary);
+    const auto compressed = settingsHolding(good.toBase64Encoding(), juce::PropertiesFile::storeAsCompressedBinary);
+    const std::string notDecompressing = "CPRPnot a zlib stream";
+    // Through a link, as a dotfile manager keeps the file.
+    const auto behindTheLink = folder.getChildFile("dotfiles").getChildFile("orniva.settings");
 
     struct Case
     {
         const char* what;
         juce::MemoryBlock content;
         bool putAside;
+        bool behindALink = false;
     };
     const Case cases[] = {
         { "as the app writes it", written, false },
@@ -106,27 +190,96 @@ TEST_F(SettingsCheckTest, AFileTheAppCannotUseIsPutAsideByteForByte)
         { "a state damaged in the middle", settingsHolding(damagedInTheMiddle.toBase64Encoding()), true },
         { "a state with a wrong length", settingsHolding(wrongLength.toBase64Encoding()), true },
         { "a state that is not base 64", settingsHolding("not*base64*at*all"), true },
+        { "binary, as the toolkit writes it", binary, false },
+        { "compressed, as the toolkit writes it", compressed, false },
+        { "binary, cut short in the state", firstBytes(binary, binary.getSize() / 2), true },
+        { "binary, cut short between pairs", firstBytes(binary, offsetOf(binary, "windowX")), true },
+        { "binary, cut short in its last string", firstBytes(binary, binary.getSize() - 2), true },
+        { "compressed, cut short", firstBytes(compressed, compressed.getSize() / 2), true },
+        { "compressed, not decompressing", juce::MemoryBlock(notDecompressing.data(), notDecompressing.size()), true },
+        { "behind a link, cut short", cutShort, true, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         folder.deleteRecursively();
         folder.createDirectory();
-        putInPlace(c.content);
+        const auto file = c.behindALink ? behindTheLink : settings();
+        putAt(file, c.content);
+        if (c.behindALink)
+        {
+            ASSERT_EQ(symlink("dotfiles/orniva.settings", settings().getFullPathName().toRawUTF8()), 0);
+        }
 
         const auto check = orx::checkSettingsAtStart(settings());
         EXPECT_EQ(check.noWrites, juce::String());
         if (c.putAside)
         {
-            EXPECT_EQ(check.keptAside, aside(".unreadable"));
+            EXPECT_EQ(check.keptAside, file.getSiblingFile(file.getFileName() + ".unreadable"));
             EXPECT_EQ(bytesOf(check.keptAside), c.content);
-            EXPECT_FALSE(settings().exists()) << "the app starts on its defaults";
+            EXPECT_FALSE(file.exists()) << "the app starts on its defaults";
         }
         else
         {
             EXPECT_EQ(check.keptAside, juce::File());
-            EXPECT_EQ(bytesOf(settings()), c.content);
-            EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1);
+            EXPECT_EQ(bytesOf(file), c.content);
+            EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles), 1);
+        }
+        if (c.behindALink)
+        {
+            EXPECT_EQ(settings().getNativeLinkedTarget(), "dotfiles/orniva.settings") << "the link stays as it is";
+        }
+    }
+}
+
+// Another copy of the app may write a good file in place between the check's look and its
+// put-aside: only the file whose bytes were judged is ever put aside, and the path keeps the newest
+// file put there.
+TEST_F(SettingsCheckTest, AFileAnotherCopyWritesAsTheCheckPutsItsFileAsideStays)
+{
+    const auto written = settingsHolding(state().toBase64Encoding());
+    const auto damaged = firstBytes(written, written.getSize() / 2);
+    const auto newer = settingsHolding({});
+
+    struct Case
+    {
+        const char* what;
+        bool renameCannotRefuseToReplace;
+        std::vector<juce::MemoryBlock> writtenBeforeMoves;
+        juce::MemoryBlock atThePath;
+        bool keptAside;
+    };
+    const Case cases[] = {
+        { "a write as the file is moved aside", false, { written }, written, false },
+        { "and another as the file written is moved back", false, { written, newer }, newer, false },
+        { "no write, where renames cannot refuse to replace", true, {}, damaged, true },
+        { "a write as the file is linked aside there", true, { written }, written, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        putInPlace(damaged);
+        otherCopy.renameCannotRefuseToReplace = c.renameCannotRefuseToReplace;
+        for (const auto& bytes : c.writtenBeforeMoves)
+            otherCopy.writesBeforeMoves.push_back(
+                [this, bytes] { EXPECT_TRUE(orx::replaceFileContent(settings(), bytes).ok()); });
+
+        const auto check = orx::checkSettingsAtStart(settings());
+        EXPECT_TRUE(otherCopy.writesBeforeMoves.empty()) << "each write came as the check moved a file";
+        otherCopy = {};
+        EXPECT_EQ(check.noWrites, juce::String());
+        EXPECT_EQ(bytesOf(settings()), c.atThePath);
+        if (c.keptAside)
+        {
+            EXPECT_EQ(check.keptAside, aside(".unreadable"));
+            EXPECT_EQ(bytesOf(check.keptAside), damaged);
+        }
+        else
+        {
+            EXPECT_EQ(check.keptAside, juce::File());
+            EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1) << "nothing was put aside";
         }
     }
 }
