@@ -23,10 +23,11 @@ juce::ValueTree make(const MemoryBank& memories)
     return bank;
 }
 
-bool write(const MemoryBank& memories, const juce::File& file)
+FileWrite write(const MemoryBank& memories, const juce::File& file)
 {
-    const auto xml = make(memories).createXml();
-    return xml != nullptr && xml->writeTo(file);
+    juce::MemoryOutputStream text;
+    make(memories).createXml()->writeTo(text, {});
+    return replaceFileContent(file, text.getData(), text.getDataSize());
 }
 
 std::optional<int> read(const juce::File& file, MemoryBank& memories)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/FileReplacement.h"
 #include "processor/Memories.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -24,9 +25,10 @@ juce::File target(const juce::File& chosen);
 // memories themselves are not changed.
 juce::ValueTree make(const MemoryBank& memories);
 
-// Writes make(memories) as XML text, replacing an existing file only once the new one is
-// complete. False when it could not be written.
-bool write(const MemoryBank& memories, const juce::File& file);
+// Writes make(memories) as the toolkit's XML text (XmlElement::writeTo with its default format,
+// as banks have always been written) through replaceFileContent: the file, or the one a link at
+// it points to, is replaced whole or left as it was, and a failure says why.
+FileWrite write(const MemoryBank& memories, const juce::File& file);
 
 // Reads a bank file into the memories: each "SOUND" child with a "slot" of 0..15 replaces that
 // memory as the plug-in state places and takes the same copies (pluginstate::takeMemories: the

@@ -128,8 +128,8 @@ public:
     // Puts a failure message on the LCD's status line for 60 refreshes, counted from when it is
     // first on the line (a learn prompt or a learned message shows first).
     void showMessage(const juce::String& text);
-    // The same for a message that must not go unread (the work not kept): it stands until the
-    // musician presses anything on the panel, and its 60 refreshes run from then.
+    // The same for a message that must not go unread (the work or a file not kept): it stands
+    // until the musician presses anything on the panel, and its 60 refreshes run from then.
     void showStandingMessage(const juce::String& text);
     // Takes the message off the LCD when it is this text and still to be read (what it said is no
     // longer so: a write that failed went through since); any other message stays.
@@ -176,13 +176,15 @@ public:
     std::unique_ptr<juce::AlertWindow> saveDialog() const;
     void saveDialogResult(int result, juce::AlertWindow& dialog);
     // Names the current sound (the name as a sound keeps it, trimmed) and writes it as
-    // "<legal name>.orniva" into the sound folder.
+    // "<legal name>.orniva" into the sound folder. A write that fails leaves the file there as it
+    // was, stands on the LCD and names the file and the reason on standard error.
     void applySave(const juce::String& name, const juce::String& category);
     // What a file chosen after "open", "export" or "import" (menuId 2002, 2003, 2004) does; an
     // empty file is a cancelled chooser.
     void chooserResult(int menuId, const juce::File& result);
     // Asks before an export replaces a bank other than the one the chooser warned about.
     std::unique_ptr<juce::AlertWindow> replaceBankDialog(const juce::File& bank) const;
+    // Writes the 16 memories as a bank file; a failure is told as a failed save is.
     void exportMemories(const juce::File& bank);
     // The text of the controller list for these lines of the controller map.
     static juce::String controllerListMessage(const juce::StringArray& lines);

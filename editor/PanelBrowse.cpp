@@ -6,10 +6,12 @@
 #include "editor/MenuPresenter.h"
 #include "editor/UiText.h"
 #include "factory/FactoryBank.h"
+#include "processor/FileReplacement.h"
 #include "processor/PluginProcessor.h"
 #include "processor/SoundDocument.h"
 
 #include <algorithm>
+#include <iostream>
 #include <vector>
 
 namespace orx
@@ -294,12 +296,16 @@ void Panel::applySave(const juce::String& name, const juce::String& category)
     proc.soundName = trimmed;
     proc.soundCategory = category.isEmpty() ? juce::String("USER") : sounddoc::storableText(category);
 
-    const auto document = proc.captureSoundState();
-    const auto xml = document.createXml();
-    if (xml == nullptr)
-        return;
-    if (!xml->writeTo(OrnivaProcessor::userFolder().getChildFile("./" + legal + soundExtension)))
-        showMessage("ERRO AO SALVAR O SOM");
+    // The toolkit's XML text with its default format, as sounds have always been written.
+    juce::MemoryOutputStream text;
+    proc.captureSoundState().createXml()->writeTo(text, {});
+    const auto file = OrnivaProcessor::userFolder().getChildFile("./" + legal + soundExtension);
+    if (const auto written = replaceFileContent(file, text.getData(), text.getDataSize()); !written.ok())
+    {
+        std::cerr << "ORNIVA X: the sound could not be saved as \"" << file.getFullPathName() << "\": "
+                  << written.failure << ". The file there is as it was." << std::endl;
+        showStandingMessage("ERRO AO SALVAR O SOM");
+    }
 }
 
 // ---- files chosen from the choosers -----------------------------------------------------------
@@ -349,8 +355,12 @@ std::unique_ptr<juce::AlertWindow> Panel::replaceBankDialog(const juce::File& ba
 
 void Panel::exportMemories(const juce::File& bank)
 {
-    if (!bankfile::write(proc.memories, bank))
-        showMessage(utf8("ERRO AO EXPORTAR AS MEMÓRIAS"));
+    if (const auto written = bankfile::write(proc.memories, bank); !written.ok())
+    {
+        std::cerr << "ORNIVA X: the memories could not be exported to \"" << bank.getFullPathName() << "\": "
+                  << written.failure << ". The file there is as it was." << std::endl;
+        showStandingMessage(utf8("ERRO AO EXPORTAR AS MEMÓRIAS"));
+    }
 }
 
 } // namespace orx

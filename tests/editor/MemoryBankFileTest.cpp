@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,18 +135,34 @@ TEST_F(MemoryBankFileTest, WritesTheToolkitsXmlTextForm)
     memories[0] = memory("One", 1200.0);
     const auto f = folder.getChildFile("b.ornivabank");
     folder.createDirectory();
-    ASSERT_TRUE(bankfile::write(memories, f));
+    ASSERT_TRUE(bankfile::write(memories, f).ok());
 
     const auto text = f.loadFileAsString();
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<MEMORIES>\r\n")) << text;
     EXPECT_TRUE(text.contains("slot=\"0\"")) << text;
     EXPECT_FALSE(text.contains("\n\n")); // every line ends in CR LF
 
-    ASSERT_TRUE(bankfile::write(orx::MemoryBank {}, f));
+    // Byte for byte what the toolkit's own file write gives, as banks exported before hold.
+    const auto toolkits = folder.getChildFile("toolkit.ornivabank");
+    ASSERT_TRUE(bankfile::make(memories).createXml()->writeTo(toolkits));
+    juce::MemoryBlock written, expected;
+    ASSERT_TRUE(f.loadFileAsData(written) && toolkits.loadFileAsData(expected));
+    EXPECT_EQ(written, expected);
+
+    ASSERT_TRUE(bankfile::write(orx::MemoryBank {}, f).ok());
     EXPECT_TRUE(f.loadFileAsString().endsWith("<MEMORIES/>\r\n")) << f.loadFileAsString();
 
-    // A folder cannot be written over.
-    EXPECT_FALSE(bankfile::write(memories, folder));
+    // Through a link the file it points to is replaced, and the link stays.
+    const auto link = folder.getChildFile("link.ornivabank");
+    ASSERT_TRUE(f.createSymbolicLink(link, true));
+    ASSERT_TRUE(bankfile::write(memories, link).ok());
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_EQ(f.loadFileAsString(), text);
+
+    // A folder cannot be written over, and the failure says why.
+    const auto refused = bankfile::write(memories, folder);
+    EXPECT_EQ(refused.error, EISDIR);
+    EXPECT_TRUE(refused.failure.contains(std::strerror(EISDIR))) << refused.failure;
 }
 
 TEST_F(MemoryBankFileTest, RefusesWhatIsNotABankAndChangesNothing)
@@ -265,7 +283,7 @@ TEST_F(MemoryBankFileTest, ExportClearImportGivesBackTheSameMemories)
     memories[4] = memory(juce::String::fromUTF8("Órgão <&> \"quoted\""), 20000.0);
     memories[15] = memory("Sixteen", 0.1);
     const auto f = folder.getChildFile("round.ornivabank");
-    ASSERT_TRUE(bankfile::write(memories, f));
+    ASSERT_TRUE(bankfile::write(memories, f).ok());
 
     orx::MemoryBank back;
     const auto taken = bankfile::read(f, back);

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +77,22 @@ juce::StringArray buttons(juce::AlertWindow& window)
     for (auto* button : found)
         list.add(button->getButtonText() + "=" + juce::String(button->getCommandID()));
     return list;
+}
+
+juce::MemoryBlock bytesOf(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    return bytes;
+}
+
+// Every file and folder under a folder, by path (a folder's ends in "/"), with each file's bytes.
+std::map<juce::String, juce::MemoryBlock> contentsOf(const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> contents;
+    for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, true, "*"))
+        contents[f.getFullPathName() + (f.isDirectory() ? "/" : "")] = bytesOf(f);
+    return contents;
 }
 
 // The plug-in's folder (sound folder and controller file) emptied before the processor is made,
@@ -600,6 +620,11 @@ TEST_F(PanelBrowseTest, SaveWritesTheSoundUnderItsLegalName)
         EXPECT_EQ(xml->getStringAttribute("name"), c.soundName);
         EXPECT_EQ(xml->getStringAttribute("category"), c.soundCategory);
         EXPECT_TRUE(files[0].loadFileAsString().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+
+        // Byte for byte what the toolkit's own file write gives, as sounds saved before hold.
+        const juce::TemporaryFile toolkits;
+        ASSERT_TRUE(proc.captureSoundState().createXml()->writeTo(toolkits.getFile()));
+        EXPECT_EQ(bytesOf(files[0]), bytesOf(toolkits.getFile()));
     }
 
     // The same name twice: one file, holding the later sound.
@@ -747,12 +772,6 @@ TEST_F(PanelBrowseTest, ExportAsksBeforeReplacingAnotherBank)
         EXPECT_EQ(dialog, nullptr);
         EXPECT_TRUE(folder.getChildFile(c.written).loadFileAsString().contains("<MEMORIES>"));
     }
-
-    // A bank that cannot be written says so.
-    panel.lcdMessageTicks = 0;
-    panel.chooserResult(2003, folder.getChildFile("gone").getChildFile("x.ornivabank"));
-    EXPECT_EQ(panel.lcdMessageText, utf8("ERRO AO EXPORTAR AS MEMÓRIAS"));
-    EXPECT_EQ(panel.lcdMessageTicks, 60);
 }
 
 TEST_F(PanelBrowseTest, ImportChangesOnlyTheNamedMemoriesOrSaysWhyNot)
@@ -820,6 +839,69 @@ TEST_F(PanelBrowseTest, ExportClearImportGivesBackTheSameMemories)
         const auto expected = proc.captureSoundState();
         proc.loadSoundState(proc.memories[i].state);
         EXPECT_TRUE(proc.captureSoundState().isEquivalentTo(expected));
+    }
+}
+
+// ---- writes that fail -----------------------------------------------------------------------------
+
+// A sound or a bank that cannot be written leaves what stands there as it was, stands on the LCD
+// past the usual 60 updates, and names the file and the reason on standard error.
+TEST_F(PanelBrowseTest, AFailedSaveOrExportStandsOnTheLcdAndSaysWhichFileAndWhy)
+{
+    const auto folder = soundFolder();
+    const auto sound = folder.getChildFile("Stuck.orniva"); // where a save of "Stuck" goes
+    const auto earlierBank = folder.getChildFile("earlier.ornivabank");
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> standThere; // what is there before the write
+        bool exporting;                   // else the sound "Stuck" is saved
+        juce::File file;                  // the sound's file, or the bank chosen
+        int error;
+    } cases[] = {
+        { "a folder where the sound should be", [&] { makeFile(sound.getChildFile("inside.orniva"), "kept"); }, false,
+          sound, EISDIR },
+        { "a file where the sound folder should be",
+          [&] {
+              folder.deleteRecursively();
+              folder.replaceWithText("kept");
+          },
+          false, sound, ENOTDIR },
+        { "a folder where the bank should be",
+          [&] { makeFile(folder.getChildFile("x.ornivabank").getChildFile("inside.orniva"), "kept"); }, true,
+          folder.getChildFile("x.ornivabank"), EISDIR },
+        { "a bank where the bank's folder should be", [&] { makeFile(earlierBank, "<MEMORIES/>"); }, true,
+          earlierBank.getChildFile("x.ornivabank"), ENOTDIR },
+        { "a folder that is not there", [] {}, true, folder.getChildFile("gone").getChildFile("x.ornivabank"), ENOENT },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        panel.withdrawMessage(panel.lcdMessageText);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        c.standThere();
+        const auto before = contentsOf(FreshUserFolder::folder());
+
+        testing::internal::CaptureStderr();
+        if (c.exporting)
+            panel.chooserResult(2003, c.file);
+        else
+            panel.applySave("Stuck", "PAD");
+        const juce::String told = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(contentsOf(FreshUserFolder::folder()), before);
+        const juce::String start = c.exporting ? "ORNIVA X: the memories could not be exported to \""
+                                               : "ORNIVA X: the sound could not be saved as \"";
+        EXPECT_TRUE(told.startsWith(start + c.file.getFullPathName() + "\": ")) << told;
+        EXPECT_TRUE(told.contains(std::strerror(c.error))) << told;
+        EXPECT_TRUE(told.endsWith(". The file there is as it was.\n")) << told;
+        EXPECT_EQ(told.indexOfChar('\n'), told.length() - 1) << told; // one line
+
+        h.tick(100);
+        EXPECT_EQ(panel.lcd.status, c.exporting ? utf8("ERRO AO EXPORTAR AS MEMÓRIAS") : "ERRO AO SALVAR O SOM");
+        EXPECT_TRUE(panel.lcd.highlight);
     }
 }
 

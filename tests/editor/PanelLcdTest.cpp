@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 
@@ -192,6 +194,39 @@ TEST_F(PanelLcdTest, AFailureMessageStandsSixtyUpdatesOnceItIsOnTheLine)
     expectStatusFor(60, "APRENDIDO: CUTOFF  =  CC 74 ch1");
     expectStatusFor(60, "ERRO AO SALVAR O SOM");
     expectStatusFor(1, defaultLine(), false);
+}
+
+// A standing message outlasts its 60 updates until a press on the panel starts them, and goes at
+// once when its own text is withdrawn.
+TEST_F(PanelLcdTest, AStandingMessageStandsUntilAPressOnThePanelOrItsWithdrawal)
+{
+    const juce::String message = "ERRO AO SALVAR O SOM";
+    const auto another = orx::utf8("ERRO AO EXPORTAR AS MEMÓRIAS");
+    const struct
+    {
+        const char* what;
+        std::function<void()> then;
+        int updatesLeft; // the message's updates after that; -1: it still stands
+    } cases[] = {
+        { "nothing", [] {}, -1 },
+        { "another text withdrawn", [this, &another] { panel.withdrawMessage(another); }, -1 },
+        { "a press on the panel", [this] { h.click(panel, { 2.f, 2.f }); }, 60 },
+        { "its text withdrawn", [this, &message] { panel.withdrawMessage(message); }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        panel.showStandingMessage(message);
+        expectStatusFor(100, message);
+        c.then();
+        if (c.updatesLeft < 0)
+        {
+            expectStatusFor(100, message);
+            continue;
+        }
+        expectStatusFor(c.updatesLeft, message);
+        expectStatusFor(1, defaultLine(), false);
+    }
 }
 
 TEST_F(PanelLcdTest, PadSequenceLearnsM1ToM16InTurn)
