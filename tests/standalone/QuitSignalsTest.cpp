@@ -93,6 +93,11 @@ TEST(QuitSignals, ASignalAfterItGoesIsDroppedAndWritesIntoNoFile)
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     constexpr int rounds = 1000;
+    // Its handler, once in place, stays: a signal the sender raises before the first round's is
+    // made must not end the test.
+    {
+        const orx::QuitSignals first([] {});
+    }
     std::atomic<bool> sending { true };
     std::thread sender([&] {
         while (sending)
