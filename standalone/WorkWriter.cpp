@@ -44,23 +44,17 @@ FileWriteThread::Write WorkWriter::writeOf(Kept kept)
     };
 }
 
-void WorkWriter::writeWork()
-{
-    if (refusal.isNotEmpty())
-        return;
-    putStateInSettings();
-    const int number = ++writesTaken;
-    disk.writeLater(settings.getFile(), writeOf(Kept::always), [this, number](const FileWrite& result) { written(number, result); });
-}
+void WorkWriter::writeWork() { handOver(Kept::always); }
 
-void WorkWriter::writeWorkUnlessKept()
+void WorkWriter::writeWorkUnlessKept() { handOver(Kept::unlessTheFileHoldsIt); }
+
+void WorkWriter::handOver(Kept kept)
 {
     if (refusal.isNotEmpty())
         return;
     putStateInSettings();
     const int number = ++writesTaken;
-    disk.writeLater(settings.getFile(), writeOf(Kept::unlessTheFileHoldsIt),
-                    [this, number](const FileWrite& result) { written(number, result); });
+    disk.writeLater(settings.getFile(), writeOf(kept), [this, number](const FileWrite& result) { written(number, result); });
 }
 
 bool WorkWriter::writeWorkNow()

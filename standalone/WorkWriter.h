@@ -63,6 +63,7 @@ private:
         always,
         unlessTheFileHoldsIt,
     };
+    void handOver(Kept kept);
     FileWriteThread::Write writeOf(Kept kept);
     void written(int number, const FileWrite& result);
 
