@@ -6,10 +6,14 @@
 // SIGTERM while it quits, a signal ignored from its start) must bring the work back at a restart,
 // and a start without a display must say so and end. The other rows play what a musician meets
 // beside them: a settings folder that cannot be written (the app says so and asks before a close
-// loses the work), a sound stored and the app killed at once, a state file loaded twice, "Reset to
-// default state" while a write is due, and two copies of the app sharing one settings file closed
-// in turn. On the first failure the screen is kept as a PNG at the path given; what the app showed
-// for the rows that look at it is kept beside it.
+// loses the work, and takes the message off once a write goes through), a sound stored and the app
+// killed at once, a state file loaded twice, "Reset to default state" (it asks first, and is
+// written at once) and while a write is due, two copies of the app sharing one settings file closed
+// in turn, a state saved over a good file on a full file system (the file kept, the failure said),
+// a disk whose every flush takes seconds (the panel never waits on it), and a settings file that is
+// a link into a dotfiles folder (written through, never replaced). On the first failure the screen
+// is kept as a PNG at the path given; what the app showed for the rows that look at it is kept
+// beside it.
 //   app_endings_driver <standalone app> <screenshot.png> [only the rows whose name holds one of: a|b|...]
 
 #include "AppSession.h"
@@ -27,11 +31,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
 #include <vector>
@@ -47,15 +53,19 @@ constexpr float cutoffDragPixels = 80.f;
 // A stored sound is in the settings within this, or it counts as lost to a kill: a turning knob
 // waits a second.
 constexpr auto storedWithin = 600ms;
-// The toolkit's "Options" button, in the window (its title bar), and the menu's item that resets.
-// Its menu's items that load a state and reset it, and the file box of the toolkit's file chooser
-// (from its bottom), all as the toolkit lays them out.
+// The toolkit's "Options" button, in the window (its title bar), its menu's items that save a
+// state, load one and reset it, and the file box of the toolkit's file chooser (from its bottom),
+// all as the toolkit lays them out.
 const juce::Point<int> optionsButton { 38, 15 };
+const juce::Point<int> saveStateItem { 130, 57 };
 const juce::Point<int> loadStateItem { 130, 79 };
 const juce::Point<int> resetItem { 130, 112 };
 constexpr int chooserFileBoxFromBottom = 63;
-// The dialog's "Sair sem o trabalho" button: from its middle across, and from its bottom up.
+// The dialogs' buttons, from their middle across and from their bottom up: "Sair sem o trabalho"
+// of the close that would lose the work, "Restaurar" of the reset's question.
 const juce::Point<int> quitWithoutTheWorkButton { 80, 29 };
+const juce::Point<int> restoreButton { -58, 29 };
+const std::string resetQuestionTitle = "Restaurar o estado inicial";
 constexpr int stateFileSound = 321; // the factory sound a state file holds
 
 // A JACK client of the driver's own, to see when the app has joined the server. It joins once the
@@ -97,8 +107,10 @@ private:
 struct Targets
 {
     juce::Point<float> cutoff, save;
+    juce::Point<float> nextSound; // the LCD's right step zone
     juce::Rectangle<float> memoryButton;
     juce::Rectangle<float> lcd;
+    juce::Rectangle<float> lcdStatusLine; // the start of its top line, where a message stands
     bool found = false;
 };
 
@@ -109,6 +121,9 @@ Targets findTargets()
     t.save = map.centreOf(map.panel().saveBtn);
     t.memoryButton = map.areaOf(*map.panel().memButtons[memorySlot]);
     t.lcd = map.areaOf(map.panel().lcd);
+    t.nextSound = { t.lcd.getRight() - orx::Lcd::stepZone / 2, t.lcd.getCentreY() };
+    // Past the step arrow, and short of the mode badge at the right, which a sound changes.
+    t.lcdStatusLine = t.lcd.withHeight(22.f).withTrimmedLeft(orx::Lcd::stepZone).withWidth(t.lcd.getWidth() / 2);
     for (auto* knob : map.panel().knobs)
         if (knob->paramId == "cutoff")
         {
@@ -127,19 +142,31 @@ struct Work
     bool operator==(const Work&) const = default;
 };
 
+Work workOf(const orx::OrnivaProcessor& p)
+{
+    Work w;
+    w.sound = p.soundName;
+    w.cutoff = p.apvts.getRawParameterValue("cutoff")->load();
+    const auto& slot = p.memories[static_cast<size_t>(memorySlot)];
+    w.memorySound = slot.name;
+    if (slot.isFilled())
+        w.memoryCutoff = static_cast<float>(slot.state.getChildWithName("PARAMS").getProperty("cutoff", -1.0));
+    return w;
+}
+
 std::optional<Work> savedWork(const std::string& home)
 {
     const auto p = savedProcessor(home);
     if (p == nullptr)
         return std::nullopt;
-    Work w;
-    w.sound = p->soundName;
-    w.cutoff = p->apvts.getRawParameterValue("cutoff")->load();
-    const auto& slot = p->memories[static_cast<size_t>(memorySlot)];
-    w.memorySound = slot.name;
-    if (slot.isFilled())
-        w.memoryCutoff = static_cast<float>(slot.state.getChildWithName("PARAMS").getProperty("cutoff", -1.0));
-    return w;
+    return workOf(*p);
+}
+
+// The work of the instrument on its defaults, as a reset leaves it.
+const Work& defaultWork()
+{
+    static const Work work = workOf(orx::OrnivaProcessor());
+    return work;
 }
 
 // The start-up sound's cutoff, which the drag moves away from.
@@ -293,11 +320,13 @@ const Ending endings[] = {
 // A second signal during the quit, a signal the user's shell had ignored, and starts without a
 // display (these end before any window, so there is no work to keep).
 
-AppStart startFor(const Ending& ending)
+AppStart startFor(const Ending& ending, const std::string& home)
 {
     AppStart start;
     if (ending.way == Way::ignoredFromStart)
         start.ignoredSignals = { ending.signalNumber };
+    if (ending.way == Way::displayGone)
+        start.errorsFile = home + "/app-errors.txt";
     return start;
 }
 
@@ -409,7 +438,7 @@ bool endApp(OwnScreenDriver& driver, StartedApp& app, const Ending& ending, cons
 std::optional<Work> workAfterEnding(OwnScreenDriver& driver, const JackPeer& peer, const Targets& targets,
                                     const Ending& ending, const std::string& home)
 {
-    auto app = startApp(driver, peer, home, startFor(ending));
+    auto app = startApp(driver, peer, home, startFor(ending, home));
     if (!app.has_value())
         return std::nullopt;
     makeWork(*app, targets);
@@ -418,6 +447,16 @@ std::optional<Work> workAfterEnding(OwnScreenDriver& driver, const JackPeer& pee
     expect(ended, std::string("the app ends on ") + ending.what + (ended ? " (" + app->run->howItEnded() + ")" : ""));
     if (ended && (ending.way == Way::closeButton || ending.way == Way::signal))
         expect(app->run->endedCleanly(), std::string("the app quits cleanly on ") + ending.what);
+    if (ended && ending.way == Way::displayGone)
+    {
+        const auto errors = app->run->errorOutput();
+        // Where the work is: written as the display went, or as written last when another thread
+        // than the message thread found the display gone (the restart below finds it either way).
+        expect(errors.find("the X display went away") != std::string::npos
+                   && (errors.find("the work is kept in") != std::string::npos
+                       || errors.find("the work is as it was last written") != std::string::npos),
+               "it says on standard error that its display went away and where the work is kept: " + errors);
+    }
     auto work = savedWork(home);
     expect(holdsTheSession(work),
            std::string("the settings hold the turned knob and the stored memory after ") + ending.what + ": " + describe(work));
@@ -447,6 +486,44 @@ Window waitForAppWindowTitled(Display* display, Window appWindow, const std::str
     return found;
 }
 
+// Waits until no window of the app's has this title, nudging its main window; false when one
+// still had it in time.
+bool waitUntilClosed(Display* display, Window appWindow, const std::string& title)
+{
+    return waitFor([&] {
+        nudgeWindow(display, appWindow);
+        return findWindowTitled(display, title) == 0;
+    }, 30s);
+}
+
+// Clicks a dialog's button, given from the dialog's middle across and from its bottom up.
+void clickButtonOf(Display* display, Window dialog, juce::Point<int> button)
+{
+    const auto area = windowArea(display, dialog);
+    click({ area.x + area.width / 2 + button.x, area.y + area.height - button.y });
+}
+
+// Presses a key in a dialog: a click on its top edge, where it has no control, gives it the
+// keyboard first.
+void pressKeyIn(Display* display, Window dialog, const char* key)
+{
+    const auto area = windowArea(display, dialog);
+    click({ area.x + area.width / 2, area.y + 6 });
+    xdotool({ "key", key });
+}
+
+// Kills the app (kill -9) as soon as its settings show what it wrote, or once a stored memory
+// would have been written (storedWithin).
+template <typename Condition>
+void killOnceWritten(AppRun& run, Condition written)
+{
+    for (const auto start = std::chrono::steady_clock::now();
+         !written() && std::chrono::steady_clock::now() - start < storedWithin;)
+        std::this_thread::sleep_for(20ms);
+    run.signal(SIGKILL);
+    run.waitForEnd();
+}
+
 // Where a row plays: the driver with the app's screen made the display, the panel's targets, a JACK
 // server with the driver's client on it, and a home folder of the row's own.
 struct RowPlace
@@ -457,6 +534,29 @@ struct RowPlace
     std::string home;
     std::string keepBeside; // where the row keeps what the app showed: this, then a name of its own
 };
+
+// Starts the app under the command that arranged its files, its standard error kept in its home
+// folder (read back by AppRun::errorOutput). Where the machine cannot arrange them (no command),
+// the row is skipped: none.
+std::optional<StartedApp> startArrangedApp(RowPlace& place, const std::optional<std::vector<std::string>>& runUnder)
+{
+    if (!runUnder.has_value())
+    {
+        std::printf("skipped: this machine mounts no file system of the test's own\n");
+        return std::nullopt;
+    }
+    AppStart start;
+    start.errorsFile = place.home + "/app-errors.txt";
+    start.runUnder = *runUnder;
+    return startApp(place.driver, place.peer, place.home, start);
+}
+
+// Closes the app with its window's close button; true when it quit cleanly.
+bool closeCleanly(OwnScreenDriver& driver, StartedApp& app, const std::string& what)
+{
+    const bool clean = app.run->closeAndWait(driver.display, app.window);
+    return expect(clean, what + " (" + (app.run->hasEnded() ? app.run->howItEnded() : "still running") + ")");
+}
 
 // Starts the app again and closes it: the work it finds must be the work kept.
 void restartAndExpect(RowPlace& place, const std::optional<Work>& kept)
@@ -499,17 +599,27 @@ std::optional<std::vector<std::string>> fileWhereTheFolderShouldBe(const std::st
     return std::vector<std::string> {};
 }
 
-// The settings folder is a file system too small for the settings (a mount the app alone sees).
-std::optional<std::vector<std::string>> fullDisk(const std::string& home)
+std::string shellQuoted(const juce::File& file) { return "'" + file.getFullPathName().toStdString() + "'"; }
+
+// The command line that runs the app with a small file system of its own at the folder (a mount
+// the app alone sees; see AppRun::seenByTheRun), after the shell commands given, run on it first;
+// nothing where this machine mounts no file system of the test's own.
+std::optional<std::vector<std::string>> onFileSystemOfItsOwn(const juce::File& folder, const std::string& size,
+                                                            const std::string& first = ":")
 {
-    const auto folder = juce::File(home).getChildFile(".config");
     folder.createDirectory();
-    const std::string mount = "mount -t tmpfs -o size=8k tmpfs '" + folder.getFullPathName().toStdString() + "'";
+    const std::string mount = "mount -t tmpfs -o size=" + size + " tmpfs " + shellQuoted(folder);
     juce::ChildProcess probe;
     if (!probe.start(juce::StringArray { "unshare", "-m", "sh", "-c", mount.c_str() }) || !probe.waitForProcessToFinish(10000)
         || probe.getExitCode() != 0)
         return std::nullopt;
-    return std::vector<std::string> { "unshare", "-m", "sh", "-c", mount + " && exec \"$0\"" };
+    return std::vector<std::string> { "unshare", "-m", "sh", "-c", mount + " && " + first + " && exec \"$0\"" };
+}
+
+// The settings folder is a file system too small for the settings.
+std::optional<std::vector<std::string>> fullDisk(const std::string& home)
+{
+    return onFileSystemOfItsOwn(juce::File(home).getChildFile(".config"), "8k");
 }
 
 // How the app is ended once its close asked: the dialog's "Sair sem o trabalho", or SIGTERM (a
@@ -527,16 +637,7 @@ void playUnwritableSettings(RowPlace& place, const Unwritable& arrange, const st
                             AfterTheAsk after)
 {
     auto& driver = place.driver;
-    const auto runUnder = arrange(place.home);
-    if (!runUnder.has_value())
-    {
-        std::printf("skipped: this machine mounts no file system of the test's own\n");
-        return;
-    }
-    AppStart start;
-    start.errorsFile = place.home + "/app-errors.txt";
-    start.runUnder = *runUnder;
-    auto app = startApp(driver, place.peer, place.home, start);
+    auto app = startArrangedApp(place, arrange(place.home));
     if (!app.has_value())
         return;
     const auto lcd = app->screen.area(place.targets.lcd);
@@ -556,7 +657,7 @@ void playUnwritableSettings(RowPlace& place, const Unwritable& arrange, const st
         testing_support::writePng(testing_support::grabScreen({ dialog.x, dialog.y, dialog.width, dialog.height }),
                                   juce::File(place.keepBeside + "-" + name + "-dialog.png"));
         if (after == AfterTheAsk::quitWithoutTheWork)
-            click({ dialog.x + dialog.width / 2 + quitWithoutTheWorkButton.x, dialog.y + dialog.height - quitWithoutTheWorkButton.y });
+            clickButtonOf(driver.display, dialogWindow, quitWithoutTheWorkButton);
     }
     if (after == AfterTheAsk::signal)
         app->run->signal(SIGTERM);
@@ -585,11 +686,7 @@ void playStoreThenKill(RowPlace& place)
     }, 30s);
     expect(turned, "the turned knob is written");
     storeIntoMemory(*app, place.targets);
-    for (const auto start = std::chrono::steady_clock::now();
-         !holdsTheSession(savedWork(place.home)) && std::chrono::steady_clock::now() - start < storedWithin;)
-        std::this_thread::sleep_for(20ms);
-    app->run->signal(SIGKILL);
-    app->run->waitForEnd();
+    killOnceWritten(*app->run, [&] { return holdsTheSession(savedWork(place.home)); });
     const auto work = savedWork(place.home);
     expect(holdsTheSession(work), "the stored memory is written at once: " + describe(work));
     if (holdsTheSession(work))
@@ -608,12 +705,14 @@ void chooseFromOptionsMenu(Display* display, Window window, juce::Point<int> ite
     click({ area.x + item.x, area.y + item.y });
 }
 
-// Loads a state file through the window's "Options" menu and the toolkit's file chooser: the file's
-// path typed into the chooser's file box, and Return pressed twice (the file chosen, then opened).
-bool loadStateFile(Display* display, Window window, const juce::File& file)
+// Opens the toolkit's file chooser with an item of the window's "Options" menu and picks the file:
+// its path typed into the chooser's file box, and Return pressed twice (the path taken, then the
+// file chosen). False when the chooser did not show.
+bool pickFileThroughMenu(Display* display, Window window, juce::Point<int> item, const std::string& chooserTitle,
+                         const juce::File& file)
 {
-    chooseFromOptionsMenu(display, window, loadStateItem);
-    const Window chooser = waitForAppWindowTitled(display, window, "Load a saved state");
+    chooseFromOptionsMenu(display, window, item);
+    const Window chooser = waitForAppWindowTitled(display, window, chooserTitle);
     if (chooser == 0)
         return false;
     std::this_thread::sleep_for(500ms); // drawn, the list read
@@ -624,10 +723,40 @@ bool loadStateFile(Display* display, Window window, const juce::File& file)
     xdotool({ "key", "Return" });
     std::this_thread::sleep_for(300ms);
     xdotool({ "key", "Return" });
-    return waitFor([&] {
-        nudgeWindow(display, window);
-        return findWindowTitled(display, "Load a saved state") == 0;
-    }, 30s);
+    return true;
+}
+
+// Loads a state file through the window's "Options" menu and the toolkit's file chooser.
+bool loadStateFile(Display* display, Window window, const juce::File& file)
+{
+    return pickFileThroughMenu(display, window, loadStateItem, "Load a saved state", file)
+           && waitUntilClosed(display, window, "Load a saved state");
+}
+
+// A state file as the app saves one, holding the factory sound stateFileSound.
+struct StateFile
+{
+    juce::File file;
+    juce::MemoryBlock bytes;
+    float cutoff = 0.f;
+};
+
+StateFile writeStateFile(const juce::File& file)
+{
+    orx::OrnivaProcessor inFile;
+    inFile.loadFactory(stateFileSound);
+    StateFile state { file, {}, inFile.apvts.getRawParameterValue("cutoff")->load() };
+    inFile.getStateInformation(state.bytes);
+    file.replaceWithData(state.bytes.getData(), state.bytes.getSize());
+    return state;
+}
+
+// True when the settings hold the state the file holds.
+bool settingsHold(const std::string& home, const StateFile& state)
+{
+    const auto saved = savedProcessor(home);
+    return saved != nullptr && saved->currentFactory == stateFileSound
+           && saved->apvts.getRawParameterValue("cutoff")->load() == state.cutoff;
 }
 
 // A state file, loaded; then a change; then the same file loaded again, and the app killed as soon
@@ -636,36 +765,79 @@ bool loadStateFile(Display* display, Window window, const juce::File& file)
 void playSameStateFileTwice(RowPlace& place)
 {
     auto& driver = place.driver;
-    const auto stateFile = juce::File(place.home).getChildFile("my sound.state");
-    float fileCutoff = 0.f;
-    {
-        orx::OrnivaProcessor inFile;
-        inFile.loadFactory(stateFileSound);
-        fileCutoff = inFile.apvts.getRawParameterValue("cutoff")->load();
-        juce::MemoryBlock state;
-        inFile.getStateInformation(state);
-        stateFile.replaceWithData(state.getData(), state.getSize());
-    }
-    auto holdsTheFile = [&] {
-        const auto saved = savedProcessor(place.home);
-        return saved != nullptr && saved->currentFactory == stateFileSound
-               && saved->apvts.getRawParameterValue("cutoff")->load() == fileCutoff;
-    };
+    const auto stateFile = writeStateFile(juce::File(place.home).getChildFile("my sound.state"));
+    auto holdsTheFile = [&] { return settingsHold(place.home, stateFile); };
     auto app = startApp(driver, place.peer, place.home);
     if (!app.has_value())
         return;
-    expect(loadStateFile(driver.display, app->window, stateFile) && waitFor(holdsTheFile, 30s),
+    expect(loadStateFile(driver.display, app->window, stateFile.file) && waitFor(holdsTheFile, 30s),
            "the state loaded from the file is written");
     if (!turnCutoff(*app, place.targets))
         return;
     expect(waitFor([&] { return !holdsTheFile(); }, 30s), "the change after it is written");
-    const bool loaded = loadStateFile(driver.display, app->window, stateFile);
-    for (const auto start = std::chrono::steady_clock::now();
-         loaded && !holdsTheFile() && std::chrono::steady_clock::now() - start < storedWithin;)
-        std::this_thread::sleep_for(20ms);
-    app->run->signal(SIGKILL);
-    app->run->waitForEnd();
+    const bool loaded = loadStateFile(driver.display, app->window, stateFile.file);
+    killOnceWritten(*app->run, [&] { return !loaded || holdsTheFile(); });
     expect(loaded && holdsTheFile(), "the same file loaded again is written at once");
+}
+
+// How the question "Reset to default state" asks is answered.
+enum class ResetAnswer
+{
+    restore,          // its "Restaurar"
+    cancelWithEscape, // the Escape key
+};
+
+// Chooses "Reset to default state" in the window's "Options" menu and answers the question it
+// asks first. False when no question came, or it stayed.
+bool answerResetQuestion(Display* display, Window window, ResetAnswer answer)
+{
+    chooseFromOptionsMenu(display, window, resetItem);
+    const Window question = waitForAppWindowTitled(display, window, resetQuestionTitle);
+    if (!expect(question != 0, "\"Reset to default state\" asks first (\"" + resetQuestionTitle + "\")"))
+        return false;
+    std::this_thread::sleep_for(500ms); // drawn
+    if (answer == ResetAnswer::restore)
+        clickButtonOf(display, question, restoreButton);
+    else
+        pressKeyIn(display, question, "Escape");
+    return expect(waitUntilClosed(display, window, resetQuestionTitle), "the question goes once answered");
+}
+
+bool holdsTheDefaultState(const std::optional<Work>& w) { return w.has_value() && *w == defaultWork(); }
+
+// "Reset to default state" in a run that changed nothing since its start (the work of a run
+// before in the settings): cancelled with Escape, it changes nothing; confirmed, the default state
+// is written at once, and is there after a kill -9.
+void playResetAsksFirst(RowPlace& place)
+{
+    auto& driver = place.driver;
+    if (auto before = startApp(driver, place.peer, place.home))
+    {
+        makeWork(*before, place.targets);
+        closeCleanly(driver, *before, "a run before quits cleanly");
+    }
+    const auto work = savedWork(place.home);
+    if (!expect(holdsTheSession(work), "the run before kept its work: " + describe(work)))
+        return;
+    auto app = startApp(driver, place.peer, place.home);
+    if (!app.has_value())
+        return;
+    const auto lcd = app->screen.area(place.targets.lcd);
+    const auto lcdBefore = testing_support::grabScreen(lcd);
+    if (!answerResetQuestion(driver.display, app->window, ResetAnswer::cancelWithEscape))
+        return;
+    std::this_thread::sleep_for(3s); // a reset would be written well within this
+    const auto afterCancel = savedWork(place.home);
+    expect(afterCancel == work, "a reset cancelled keeps the work in the settings: " + describe(afterCancel));
+    nudgePointer();
+    expect(testing_support::samePixels(testing_support::grabScreen(lcd), lcdBefore),
+           "a reset cancelled leaves the panel as it was");
+
+    if (!answerResetQuestion(driver.display, app->window, ResetAnswer::restore))
+        return;
+    killOnceWritten(*app->run, [&] { return holdsTheDefaultState(savedWork(place.home)); });
+    const auto afterReset = savedWork(place.home);
+    expect(holdsTheDefaultState(afterReset), "a reset confirmed is written at once: " + describe(afterReset));
 }
 
 // "Reset to default state" while a write is due (a knob turned just before), then a change: the
@@ -674,14 +846,11 @@ void playResetWhileAWriteIsDue(RowPlace& place)
 {
     auto& driver = place.driver;
     auto app = startApp(driver, place.peer, place.home);
-    if (!app.has_value() || !turnCutoff(*app, place.targets))
+    if (!app.has_value() || !turnCutoff(*app, place.targets)
+        || !answerResetQuestion(driver.display, app->window, ResetAnswer::restore))
         return;
-    chooseFromOptionsMenu(driver.display, app->window, resetItem);
-    const bool reset = waitFor([&] {
-        const auto w = savedWork(place.home);
-        return w.has_value() && w->cutoff == startupCutoff() && w->memorySound != w->sound;
-    }, 30s);
-    expect(reset, "the reset processor's state is written");
+    expect(waitFor([&] { return holdsTheDefaultState(savedWork(place.home)); }, 30s),
+           "the reset processor's state is written");
     std::this_thread::sleep_for(2s); // the write that was due comes and goes
     if (!expect(waitUntilShown(windowArea(driver.display, app->window)), "the new panel shows"))
         return;
@@ -691,6 +860,207 @@ void playResetWhileAWriteIsDue(RowPlace& place)
     app->run->waitForEnd();
     const auto work = savedWork(place.home);
     expect(written && holdsTheSession(work), "the work after the reset is written: " + describe(work));
+}
+
+// "Save current state..." over a good state file on a file system that is full: the file stays as
+// it was, and the app says so, in an alert and on standard error (the file and the reason). The
+// file system is the app's alone, so its files are read as the app sees them.
+void playSaveOnFullDisk(RowPlace& place)
+{
+    auto& driver = place.driver;
+    const auto folder = juce::File(place.home).getChildFile("states");
+    const auto good = writeStateFile(juce::File(place.home).getChildFile("good.state"));
+    const auto target = folder.getChildFile("my sound.state");
+    // The good file in place, then a filler taking all the room left.
+    const auto fill = "cp " + shellQuoted(good.file) + " " + shellQuoted(target) + " && { head -c 64M /dev/zero > "
+                      + shellQuoted(folder.getChildFile("filler")) + " 2>/dev/null; true; }";
+    auto app = startArrangedApp(place, onFileSystemOfItsOwn(folder, "1m", fill));
+    if (!app.has_value())
+        return;
+    if (!expect(pickFileThroughMenu(driver.display, app->window, saveStateItem, "Save current state", target),
+                "the file chooser \"Save current state\" shows"))
+        return;
+    const Window replace = waitForAppWindowTitled(driver.display, app->window, "File already exists");
+    if (!expect(replace != 0, "the chooser asks before it replaces the file"))
+        return;
+    std::this_thread::sleep_for(500ms); // drawn
+    pressKeyIn(driver.display, replace, "Return");
+    const Window failed = waitForAppWindowTitled(driver.display, app->window, "Error whilst saving");
+    if (expect(failed != 0, "an alert says that the state could not be saved"))
+    {
+        std::this_thread::sleep_for(500ms); // drawn
+        const auto area = windowArea(driver.display, failed);
+        testing_support::writePng(testing_support::grabScreen({ area.x, area.y, area.width, area.height }),
+                                  juce::File(place.keepBeside + "-save-failed-alert.png"));
+    }
+    const auto said = "ORNIVA X: the state could not be saved as \"" + target.getFullPathName().toStdString()
+                      + "\": No space left on device. The file there is as it was.";
+    expect(waitFor([&] { return app->run->errorOutput().find(said) != std::string::npos; }, 10s),
+           "standard error says so: " + app->run->errorOutput());
+
+    juce::MemoryBlock kept;
+    app->run->seenByTheRun(target).loadFileAsData(kept);
+    expect(kept == good.bytes, "the file there is as it was (" + std::to_string(kept.getSize()) + " bytes of "
+                                   + std::to_string(good.bytes.getSize()) + ")");
+    const auto left = app->run->seenByTheRun(folder).findChildFiles(juce::File::findFiles, false, "*_temp*");
+    expect(left.isEmpty(), "no temporary file is left beside it");
+    if (failed != 0)
+        pressKeyIn(driver.display, failed, "Return");
+    closeCleanly(driver, *app, "then the app quits cleanly");
+}
+
+// How long every fsync takes in the run with a slow disk, and how soon a click on the panel must
+// show all the same (a panel that waits on the disk shows it a whole fsync later).
+constexpr auto slowedFsync = 4s;
+constexpr auto clickShownWithin = 1500ms;
+constexpr auto clickSpacing = 800ms;
+constexpr int nextSoundClicks = 5;
+
+// The app on a disk whose every flush takes seconds: clicks on the LCD's next-sound arrow, one
+// every clickSpacing, each show at once; the close waits for the writes, and the settings then
+// hold the sound the clicks reached.
+void playSlowDisk(RowPlace& place)
+{
+    auto& driver = place.driver;
+    AppStart start;
+    start.runUnder = { "env", std::string("LD_PRELOAD=") + SLOW_FSYNC_LIBRARY,
+                       "ORNIVA_TEST_FSYNC_DELAY_MS=" + std::to_string(std::chrono::milliseconds(slowedFsync).count()) };
+    auto app = startApp(driver, place.peer, place.home, start);
+    if (!app.has_value())
+        return;
+    const auto lcd = app->screen.area(place.targets.lcd);
+    const auto next = app->screen.at(place.targets.nextSound);
+    for (int i = 1; i <= nextSoundClicks; ++i)
+    {
+        const auto clicked = std::chrono::steady_clock::now();
+        const auto before = testing_support::grabScreen(lcd);
+        click(next);
+        const bool shown = waitForScreenChange(lcd, before, clickShownWithin);
+        const auto tookMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clicked).count();
+        expect(shown, "click " + std::to_string(i) + " on the next-sound arrow shows on the LCD within "
+                          + std::to_string(clickShownWithin.count()) + " ms"
+                          + (shown ? " (" + std::to_string(tookMs) + " ms)" : ""));
+        std::this_thread::sleep_until(clicked + clickSpacing);
+    }
+    closeCleanly(driver, *app, "the app quits cleanly once its writes are done");
+    orx::OrnivaProcessor reached;
+    for (int i = 0; i < nextSoundClicks; ++i)
+        reached.stepSound(1);
+    const auto saved = savedProcessor(place.home);
+    expect(saved != nullptr && saved->soundName == reached.soundName,
+           "the settings hold the sound the clicks reached (" + reached.soundName.toStdString() + "): "
+               + (saved != nullptr ? saved->soundName.toStdString() : "no state"));
+}
+
+// A file's place on the disk and when it was last written.
+struct FileStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified {};
+
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && modified.tv_sec == other.modified.tv_sec
+               && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileStamp stampOf(const juce::File& file)
+{
+    struct stat info {};
+    if (stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    return { info.st_dev, info.st_ino, info.st_mtim };
+}
+
+// How a dotfile manager links the settings file to the file it keeps.
+enum class Link
+{
+    relative,
+    absolute,
+};
+
+// The settings file a symbolic link to a file in a folder of the home, as a dotfile manager keeps
+// it: a start that changes nothing leaves the file untouched, and a change is written through the
+// link, which stays a link, with no temporary file left beside either.
+void playSettingsBehindALink(RowPlace& place, Link link)
+{
+    auto& driver = place.driver;
+    if (auto before = startApp(driver, place.peer, place.home))
+    {
+        makeWork(*before, place.targets);
+        closeCleanly(driver, *before, "a run before quits cleanly");
+    }
+    const auto firstWork = savedWork(place.home);
+    const auto settings = settingsFile(place.home);
+    const auto kept = juce::File(place.home).getChildFile("dotfiles").getChildFile(settings.getFileName());
+    kept.getParentDirectory().createDirectory();
+    const std::filesystem::path linkPath(settings.getFullPathName().toStdString());
+    const std::filesystem::path pointsTo = link == Link::relative
+                                               ? std::filesystem::path("../dotfiles") / settings.getFileName().toStdString()
+                                               : std::filesystem::path(kept.getFullPathName().toStdString());
+    std::error_code failed;
+    std::filesystem::rename(linkPath, kept.getFullPathName().toStdString(), failed);
+    if (!failed)
+        std::filesystem::create_symlink(pointsTo, linkPath, failed);
+    if (!expect(!failed && holdsTheSession(firstWork), "the work of a run before, in a file the settings link to"))
+        return;
+    auto stillALink = [&] {
+        std::error_code ignored;
+        return std::filesystem::is_symlink(linkPath, ignored)
+               && std::filesystem::read_symlink(linkPath, ignored) == pointsTo;
+    };
+
+    const auto stamp = stampOf(kept);
+    auto app = startApp(driver, place.peer, place.home);
+    if (!app.has_value())
+        return;
+    std::this_thread::sleep_for(3s); // a write as it starts would be done well within this
+    expect(stillALink() && stampOf(kept) == stamp,
+           "a start that changes nothing leaves the link and its file as they were");
+    turnCutoff(*app, place.targets, 2 * cutoffDragPixels);
+    storeIntoMemory(*app, place.targets);
+    closeCleanly(driver, *app, "the app quits cleanly");
+    expect(stillALink(), "the settings file is still the link");
+    const auto work = savedWork(place.home);
+    expect(holdsTheSession(work) && work != firstWork, "the file it links to holds the new work: " + describe(work));
+    const auto left = leftTemporaryFiles(place.home);
+    const auto leftBesideKept = kept.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*_temp*");
+    expect(left.isEmpty() && leftBesideKept.isEmpty(), "no temporary file is left beside the link or its file");
+}
+
+// The settings cannot be written as the app starts (a file where their folder should be): the LCD
+// says so. The musician takes the file away and loads a state through the window's menu (no
+// press on the panel, which would end the message): the write goes through, and the message
+// goes; a close then quits cleanly with the work kept.
+void playFailureGoesOnceWritten(RowPlace& place)
+{
+    auto& driver = place.driver;
+    const auto stateFile = writeStateFile(juce::File(place.home).getChildFile("my sound.state"));
+    fileWhereTheFolderShouldBe(place.home);
+    AppStart start;
+    start.errorsFile = place.home + "/app-errors.txt";
+    auto app = startApp(driver, place.peer, place.home, start);
+    if (!app.has_value())
+        return;
+    const auto statusLine = app->screen.area(place.targets.lcdStatusLine);
+    expect(waitFor([&] { return app->run->errorOutput().find("could not be written") != std::string::npos; }, 30s),
+           "the start's write fails, said on standard error");
+    std::this_thread::sleep_for(500ms); // on the LCD
+    const auto failureShown = testing_support::grabScreen(statusLine);
+    testing_support::writePng(failureShown, juce::File(place.keepBeside + "-failure-shown-lcd.png"));
+
+    juce::File(place.home).getChildFile(".config").deleteFile();
+    const bool loaded = loadStateFile(driver.display, app->window, stateFile.file);
+    expect(loaded && waitFor([&] { return settingsHold(place.home, stateFile); }, 30s),
+           "a state loaded once the file is gone is written");
+    expect(waitForScreenChange(statusLine, failureShown, 2s), "the LCD no longer says that the settings were not written");
+    testing_support::writePng(testing_support::grabScreen(statusLine),
+                              juce::File(place.keepBeside + "-failure-gone-lcd.png"));
+    closeCleanly(driver, *app, "the app quits cleanly");
+    expect(settingsHold(place.home, stateFile), "the settings hold the state loaded");
 }
 
 // Two copies of the app share one settings file: each makes its work, the second is closed first
@@ -754,6 +1124,14 @@ std::vector<Row> rows()
     table.push_back({ "the same state file loaded twice, then kill -9", playSameStateFileTwice });
     table.push_back({ "\"Reset to default state\" while a write is due, then a change, then kill -9", playResetWhileAWriteIsDue });
     table.push_back({ "two copies sharing the settings, closed in turn", playTwoCopies });
+    table.push_back({ "\"Save current state...\" over a good file on a full file system", playSaveOnFullDisk });
+    table.push_back({ "a disk whose every fsync takes seconds, the next sound clicked", playSlowDisk });
+    table.push_back({ "\"Reset to default state\" asked for, cancelled, then confirmed, then kill -9", playResetAsksFirst });
+    table.push_back({ "the settings file a relative link into a dotfiles folder",
+                      [](RowPlace& place) { playSettingsBehindALink(place, Link::relative); } });
+    table.push_back({ "the settings file an absolute link into a dotfiles folder",
+                      [](RowPlace& place) { playSettingsBehindALink(place, Link::absolute); } });
+    table.push_back({ "a failure to write on the LCD, gone once a write goes through", playFailureGoesOnceWritten });
     return table;
 }
 

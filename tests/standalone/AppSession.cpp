@@ -255,7 +255,7 @@ void nudgePointer()
     xdotool({ "mousemove_relative", "--", "-1", "0" });
 }
 
-bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, std::chrono::seconds timeout)
+bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, std::chrono::milliseconds timeout)
 {
     auto nudged = std::chrono::steady_clock::now();
     for (const auto start = nudged; std::chrono::steady_clock::now() - start < timeout;)
@@ -307,6 +307,11 @@ AppRun::AppRun(const std::string& app, const std::string& home, const AppStart& 
 std::string AppRun::errorOutput() const
 {
     return errorFile.empty() ? std::string() : juce::File(errorFile).loadFileAsString().toStdString();
+}
+
+juce::File AppRun::seenByTheRun(const juce::File& file) const
+{
+    return juce::File("/proc/" + juce::String(child) + "/root" + file.getFullPathName());
 }
 
 AppRun::~AppRun()

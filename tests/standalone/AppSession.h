@@ -159,7 +159,7 @@ void nudgePointer();
 
 // Waits until an area of the screen shows something other than it did, nudging the pointer once
 // a second; false when it did not change in time.
-bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, std::chrono::seconds timeout);
+bool waitForScreenChange(juce::Rectangle<int> area, const juce::Image& before, std::chrono::milliseconds timeout);
 
 // Sends the app's window a message it ignores: the toolkit then reads the events waiting on its
 // connection (see AppRun::closeAndWait).
@@ -216,6 +216,9 @@ public:
     std::string howItEnded() const;
     // What the app wrote on standard error so far (with AppStart::errorsFile).
     std::string errorOutput() const;
+    // A path as the run sees it, through its own mounts (see AppStart::runUnder): the same file
+    // seen from its root. Only while it runs.
+    juce::File seenByTheRun(const juce::File& file) const;
 
 private:
     pid_t child = -1;
