@@ -111,7 +111,8 @@ protected:
 
     juce::Array<juce::File> temporaryFiles() const { return folder.findChildFiles(juce::File::findFiles, true, "*_temp*"); }
 
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+    // In the test program's own home (see TestMain.cpp): copies of the tests run side by side.
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                                   .getNonexistentChildFile("settings-writer", "");
 };
 

@@ -97,7 +97,9 @@ protected:
 
     bool writtenSoon() { return runUntil([this] { return writes > 0; }, writtenLimitMs); }
 
-    const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("keeper", ".settings");
+    // In the test program's own home (see TestMain.cpp): copies of the tests run side by side.
+    const juce::File file =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getNonexistentChildFile("keeper", ".settings");
     std::unique_ptr<juce::PropertiesFile> settings, commons;
     std::unique_ptr<orx::OrnivaProcessor> processor;
     std::unique_ptr<orx::StateKeeper> keeper;
