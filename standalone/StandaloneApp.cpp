@@ -181,20 +181,25 @@ private:
         dialogs::show(quitWithoutTheWorkDialog(), [this](int answer, juce::AlertWindow&) { answerQuitWithoutTheWork(answer); });
     }
 
-    void showOnLcd(const juce::String& message)
+    // The panel the app shows, if its editor is up.
+    Panel* panel() const
     {
         if (mainWindow == nullptr)
-            return;
-        if (auto* editor = dynamic_cast<OrnivaEditor*>(mainWindow->getAudioProcessor()->getActiveEditor()))
-            editor->panel->showStandingMessage(message);
+            return nullptr;
+        auto* editor = dynamic_cast<OrnivaEditor*>(mainWindow->getAudioProcessor()->getActiveEditor());
+        return editor != nullptr ? editor->panel.get() : nullptr;
+    }
+
+    void showOnLcd(const juce::String& message)
+    {
+        if (auto* shown = panel())
+            shown->showStandingMessage(message);
     }
 
     void withdrawFromLcd(const juce::String& message)
     {
-        if (mainWindow == nullptr)
-            return;
-        if (auto* editor = dynamic_cast<OrnivaEditor*>(mainWindow->getAudioProcessor()->getActiveEditor()))
-            editor->panel->withdrawMessage(message);
+        if (auto* shown = panel())
+            shown->withdrawMessage(message);
     }
 
     // The X display went away, and the app ends with it as soon as this returns.

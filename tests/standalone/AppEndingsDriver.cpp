@@ -524,6 +524,14 @@ void killOnceWritten(AppRun& run, Condition written)
     run.waitForEnd();
 }
 
+// Keeps a picture of a window of the app's, once it had the time to be drawn.
+void keepPictureOf(Display* display, Window window, const std::string& png)
+{
+    std::this_thread::sleep_for(500ms);
+    const auto area = windowArea(display, window);
+    testing_support::writePng(testing_support::grabScreen({ area.x, area.y, area.width, area.height }), juce::File(png));
+}
+
 // Where a row plays: the driver with the app's screen made the display, the panel's targets, a JACK
 // server with the driver's client on it, and a home folder of the row's own.
 struct RowPlace
@@ -652,10 +660,8 @@ void playUnwritableSettings(RowPlace& place, const Unwritable& arrange, const st
                                                + (app->run->hasEnded() ? app->run->howItEnded() : "still running") + ")");
     if (asked)
     {
-        std::this_thread::sleep_for(500ms); // drawn
+        keepPictureOf(driver.display, dialogWindow, place.keepBeside + "-" + name + "-dialog.png");
         const auto dialog = windowArea(driver.display, dialogWindow);
-        testing_support::writePng(testing_support::grabScreen({ dialog.x, dialog.y, dialog.width, dialog.height }),
-                                  juce::File(place.keepBeside + "-" + name + "-dialog.png"));
         if (after == AfterTheAsk::quitWithoutTheWork)
             clickButtonOf(driver.display, dialogWindow, quitWithoutTheWorkButton);
     }
@@ -788,14 +794,18 @@ enum class ResetAnswer
 };
 
 // Chooses "Reset to default state" in the window's "Options" menu and answers the question it
-// asks first. False when no question came, or it stayed.
-bool answerResetQuestion(Display* display, Window window, ResetAnswer answer)
+// asks first, keeping a picture of it where one is named. False when no question came, or it
+// stayed.
+bool answerResetQuestion(Display* display, Window window, ResetAnswer answer, const std::string& picture = {})
 {
     chooseFromOptionsMenu(display, window, resetItem);
     const Window question = waitForAppWindowTitled(display, window, resetQuestionTitle);
     if (!expect(question != 0, "\"Reset to default state\" asks first (\"" + resetQuestionTitle + "\")"))
         return false;
-    std::this_thread::sleep_for(500ms); // drawn
+    if (!picture.empty())
+        keepPictureOf(display, question, picture);
+    else
+        std::this_thread::sleep_for(500ms); // drawn
     if (answer == ResetAnswer::restore)
         clickButtonOf(display, question, restoreButton);
     else
@@ -824,7 +834,8 @@ void playResetAsksFirst(RowPlace& place)
         return;
     const auto lcd = app->screen.area(place.targets.lcd);
     const auto lcdBefore = testing_support::grabScreen(lcd);
-    if (!answerResetQuestion(driver.display, app->window, ResetAnswer::cancelWithEscape))
+    if (!answerResetQuestion(driver.display, app->window, ResetAnswer::cancelWithEscape,
+                             place.keepBeside + "-reset-question.png"))
         return;
     std::this_thread::sleep_for(3s); // a reset would be written well within this
     const auto afterCancel = savedWork(place.home);
@@ -887,12 +898,7 @@ void playSaveOnFullDisk(RowPlace& place)
     pressKeyIn(driver.display, replace, "Return");
     const Window failed = waitForAppWindowTitled(driver.display, app->window, "Error whilst saving");
     if (expect(failed != 0, "an alert says that the state could not be saved"))
-    {
-        std::this_thread::sleep_for(500ms); // drawn
-        const auto area = windowArea(driver.display, failed);
-        testing_support::writePng(testing_support::grabScreen({ area.x, area.y, area.width, area.height }),
-                                  juce::File(place.keepBeside + "-save-failed-alert.png"));
-    }
+        keepPictureOf(driver.display, failed, place.keepBeside + "-save-failed-alert.png");
     const auto said = "ORNIVA X: the state could not be saved as \"" + target.getFullPathName().toStdString()
                       + "\": No space left on device. The file there is as it was.";
     expect(waitFor([&] { return app->run->errorOutput().find(said) != std::string::npos; }, 10s),
