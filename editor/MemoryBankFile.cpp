@@ -25,9 +25,7 @@ juce::ValueTree make(const MemoryBank& memories)
 
 FileWrite write(const MemoryBank& memories, const juce::File& file)
 {
-    juce::MemoryOutputStream text;
-    make(memories).createXml()->writeTo(text, {});
-    return replaceFileContent(file, text.getData(), text.getDataSize());
+    return replaceFileContent(file, *make(memories).createXml());
 }
 
 std::optional<int> read(const juce::File& file, MemoryBank& memories)

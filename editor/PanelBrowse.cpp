@@ -11,7 +11,6 @@
 #include "processor/SoundDocument.h"
 
 #include <algorithm>
-#include <iostream>
 #include <vector>
 
 namespace orx
@@ -296,14 +295,10 @@ void Panel::applySave(const juce::String& name, const juce::String& category)
     proc.soundName = trimmed;
     proc.soundCategory = category.isEmpty() ? juce::String("USER") : sounddoc::storableText(category);
 
-    // The toolkit's XML text with its default format, as sounds have always been written.
-    juce::MemoryOutputStream text;
-    proc.captureSoundState().createXml()->writeTo(text, {});
     const auto file = OrnivaProcessor::userFolder().getChildFile("./" + legal + soundExtension);
-    if (const auto written = replaceFileContent(file, text.getData(), text.getDataSize()); !written.ok())
+    if (const auto written = replaceFileContent(file, *proc.captureSoundState().createXml()); !written.ok())
     {
-        std::cerr << "ORNIVA X: the sound could not be saved as \"" << file.getFullPathName() << "\": "
-                  << written.failure << ". The file there is as it was." << std::endl;
+        sayNotWritten("the sound could not be saved as", file, written);
         showStandingMessage("ERRO AO SALVAR O SOM");
     }
 }
@@ -357,8 +352,7 @@ void Panel::exportMemories(const juce::File& bank)
 {
     if (const auto written = bankfile::write(proc.memories, bank); !written.ok())
     {
-        std::cerr << "ORNIVA X: the memories could not be exported to \"" << bank.getFullPathName() << "\": "
-                  << written.failure << ". The file there is as it was." << std::endl;
+        sayNotWritten("the memories could not be exported to", bank, written);
         showStandingMessage(utf8("ERRO AO EXPORTAR AS MEMÓRIAS"));
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iostream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +178,19 @@ FileWrite replaceFileContent(const juce::File& path, const void* data, size_t si
     if (auto written = temporary.write(data, size); !written.ok())
         return written;
     return temporary.putInPlace();
+}
+
+FileWrite replaceFileContent(const juce::File& path, const juce::XmlElement& document)
+{
+    juce::MemoryOutputStream text;
+    document.writeTo(text, {});
+    return replaceFileContent(path, text.getData(), text.getDataSize());
+}
+
+void sayNotWritten(const juce::String& what, const juce::File& file, const FileWrite& failure)
+{
+    std::cerr << "ORNIVA X: " << what << " \"" << file.getFullPathName() << "\": " << failure.failure
+              << ". The file there is as it was." << std::endl;
 }
 
 FileWrite failureFromErrno(const juce::String& doing)

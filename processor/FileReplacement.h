@@ -51,6 +51,14 @@ inline FileWrite replaceFileContent(const juce::File& path, const juce::MemoryBl
 {
     return replaceFileContent(path, bytes.getData(), bytes.getSize());
 }
+// The same with the document as the toolkit's XML text in its default format, byte for byte what
+// XmlElement::writeTo(File) writes (as every sound and bank before was written).
+FileWrite replaceFileContent(const juce::File& path, const juce::XmlElement& document);
+
+// Says on standard error that a write failed and what became of the file: one line,
+// `ORNIVA X: <what> "<path>": <reason>. The file there is as it was.`, what being such as "the
+// sound could not be saved as".
+void sayNotWritten(const juce::String& what, const juce::File& file, const FileWrite& failure);
 
 // True when a file beside the target has the name of one of its temporary files.
 bool isTemporaryFileOf(const juce::File& target, const juce::File& candidate);

@@ -3,7 +3,6 @@
 #include "editor/DialogPresenter.h"
 #include "editor/UiText.h"
 
-#include <iostream>
 #include <utility>
 
 namespace orx
@@ -116,8 +115,7 @@ void AppWindow::saveStateToFile()
                                 [window, file](const FileWrite& written) {
                                     if (written.ok())
                                         return;
-                                    std::cerr << "ORNIVA X: the state could not be saved as \"" << file.getFullPathName()
-                                              << "\": " << written.failure << ". The file there is as it was." << std::endl;
+                                    sayNotWritten("the state could not be saved as", file, written);
                                     if (window != nullptr)
                                         dialogs::show(saveFailedDialog(file, written), {});
                                 });

@@ -8,11 +8,11 @@
 // SIGHUP (QuitSignals), and when its display goes away (DisplayLoss). The app writes the file
 // itself (WorkWriter): a write that fails is said on standard error and on the LCD, a close asks
 // before it quits without the work, and a quit whose last write failed ends with a non-zero
-// status. Nothing is written as it starts while nothing changed. A settings file the app cannot read, or whose state it cannot read, is put
-// aside, never written over; one it cannot read at all, or cannot put aside, is left alone and
-// nothing is written in that run (SettingsCheck). A first start plays through a running JACK
-// server, and a server that goes away while the app runs is said on the LCD; the app plays on
-// with its work and quits cleanly.
+// status. Nothing is written as it starts while nothing changed. A settings file the app cannot
+// read, or whose state it cannot read, is put aside, never written over; one it cannot read at
+// all, or cannot put aside, is left alone and nothing is written in that run (SettingsCheck). A
+// first start plays through a running JACK server, and a server that goes away while the app runs
+// is said on the LCD; the app plays on with its work and quits cleanly.
 
 #include "editor/DialogPresenter.h"
 #include "editor/PluginEditor.h"
@@ -205,15 +205,12 @@ private:
     // The X display went away, and the app ends with it as soon as this returns.
     void displayGone(bool onMessageThread)
     {
-        const auto file = settingsOptions.getDefaultFile().getFullPathName();
-        if (onMessageThread && workWriter->writeWorkNow())
-            std::cerr << "ORNIVA X: the X display went away, and the app ends: the work is kept in \"" << file << "\"."
-                      << std::endl;
-        else if (onMessageThread)
-            std::cerr << "ORNIVA X: the X display went away, and the app ends: the work could not be kept." << std::endl;
-        else
-            std::cerr << "ORNIVA X: the X display went away, and the app ends: the work is as it was last written to \""
-                      << file << "\"." << std::endl;
+        // Only the message thread may write the work.
+        const auto file = settingsOptions.getDefaultFile().getFullPathName().quoted();
+        const auto work = !onMessageThread             ? "the work is as it was last written to " + file
+                          : workWriter->writeWorkNow() ? "the work is kept in " + file
+                                                       : juce::String("the work could not be kept");
+        std::cerr << "ORNIVA X: the X display went away, and the app ends: " << work << "." << std::endl;
     }
 
     void sayKeptAside(const juce::File& settingsFile, const juce::File& keptAs)
