@@ -7,7 +7,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <iostream>
+#include <string>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,11 @@ constexpr int maxLinkHops = 40;          // as the system follows them before it
 constexpr int temporaryNameAttempts = 100;
 // Where no lock can be taken, a temporary file this old is no write's any more.
 constexpr std::time_t unlockedLeftOverSeconds = 60 * 60;
+// What a temporary name adds to the stem: "_temp" and eight hex digits.
+const char* const temporaryMark = "_temp";
+constexpr int temporaryDigits = 8;
+// The longest name the file systems the instrument meets take, in bytes.
+constexpr int longestName = NAME_MAX;
 
 const char* pathOf(const juce::File& file) { return file.getFullPathName().toRawUTF8(); }
 
@@ -26,6 +33,68 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // A lock refused because another holds it, not because the file system has none.
 bool heldByAnother(int error) { return error == EWOULDBLOCK || error == EAGAIN; }
+
+juce::String systemReason(int error) { return juce::String(juce::CharPointer_UTF8(std::strerror(error))); }
+
+// What a file that is not a regular one is, in words.
+juce::String kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISFIFO(mode))
+        return "a pipe (FIFO)";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// Eight hex digits from the system's random source, which any thread may use at once.
+juce::String randomDigits()
+{
+    juce::uint32 value = 0;
+    if (getrandom(&value, sizeof(value), 0) != static_cast<ssize_t>(sizeof(value)))
+        value = static_cast<juce::uint32>(std::rand()) ^ (static_cast<juce::uint32>(getpid()) << 16)
+                ^ static_cast<juce::uint32>(std::time(nullptr));
+    return juce::String::toHexString(static_cast<juce::int64>(value)).paddedLeft('0', temporaryDigits);
+}
+
+// The stem the target's temporary names start with: its own, shortened (whole characters) where the
+// temporary name would be longer than a file system takes, so that it fits wherever the name does.
+juce::String stemOfTemporaryNames(const juce::File& target)
+{
+    const auto stem = target.getFileNameWithoutExtension();
+    const auto extension = target.getFileExtension();
+    const auto room = longestName - static_cast<int>(std::strlen(temporaryMark)) - temporaryDigits
+                      - static_cast<int>(extension.getNumBytesAsUTF8());
+    auto shortened = stem;
+    while (shortened.isNotEmpty() && static_cast<int>(shortened.getNumBytesAsUTF8()) > room)
+        shortened = shortened.dropLastCharacters(1);
+    return shortened;
+}
+
+bool isHex(const juce::String& text) { return text.isNotEmpty() && text.containsOnly("0123456789abcdef"); }
+
+// Removes a temporary file that no write holds any more; true when it did.
+bool removeIfLeftOver(const juce::File& candidate)
+{
+    const int fd = open(pathOf(candidate), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    {
+        // A write in progress holds its file locked until it is in place.
+        bool leftOver = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (!leftOver && !heldByAnother(errno))
+            leftOver = std::time(nullptr) - info.st_mtime > unlockedLeftOverSeconds;
+        removed = leftOver && unlink(pathOf(candidate)) == 0;
+    }
+    close(fd);
+    return removed;
+}
 
 // The folder's entries flushed to the disk: after a rename, the new name outlives a power cut. A
 // file system that cannot flush a folder keeps its names by other means.
@@ -41,6 +110,21 @@ FileWrite syncFolder(const juce::File& folder)
     return result;
 }
 
+// The permission bits the new file gets: the file's own where there is one.
+struct KeptMode
+{
+    bool kept = false;
+    mode_t mode = 0644;
+};
+
+KeptMode modeOf(const juce::File& target)
+{
+    struct stat info {};
+    if (stat(pathOf(target), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return { true, static_cast<mode_t>(info.st_mode & 07777) };
+}
+
 // A temporary file beside the target, made (and locked, where the file system can) by this write;
 // removed when the write did not put it in the target's place.
 class TemporaryFileBeside
@@ -49,12 +133,13 @@ public:
     explicit TemporaryFileBeside(const juce::File& targetFile) : target(targetFile)
     {
         const auto folder = target.getParentDirectory();
+        const auto stem = stemOfTemporaryNames(target);
+        const auto mode = modeOf(target);
         for (int attempt = 0; attempt < temporaryNameAttempts && descriptor < 0; ++attempt)
         {
-            const auto candidate = folder.getChildFile(target.getFileNameWithoutExtension() + "_temp"
-                                                       + juce::String::toHexString(juce::Random::getSystemRandom().nextInt())
-                                                       + target.getFileExtension());
-            const int fd = open(pathOf(candidate), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            const auto candidate = folder.getChildFile(stem + temporaryMark + randomDigits() + target.getFileExtension());
+            // Made with no more permission than the file it replaces has; its own bits set once open.
+            const int fd = open(pathOf(candidate), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.mode & 0777);
             if (fd < 0)
             {
                 if (errno == EEXIST)
@@ -79,9 +164,15 @@ public:
             file = candidate;
         }
         if (descriptor < 0)
+        {
             problem = { "cannot make a temporary file in " + folder.getFullPathName()
                             + ": every name tried was taken or removed as it was made",
                         EEXIST };
+            return;
+        }
+        // The umask took its bits from the mode it was made with; the file's own are given back.
+        if (mode.kept && fchmod(descriptor, mode.mode) != 0)
+            problem = failureFromErrno("cannot give the new file the mode of the old one");
     }
 
     ~TemporaryFileBeside()
@@ -118,12 +209,17 @@ public:
         return {};
     }
 
+    // Once renamed, the file is in place whatever follows: a folder that cannot be flushed is a
+    // warning, as the write cannot be undone and the new bytes are what the file holds.
     FileWrite putInPlace()
     {
         if (rename(pathOf(file), pathOf(target)) != 0)
             return failureFromErrno("cannot replace it");
         placed = true;
-        return syncFolder(target.getParentDirectory());
+        const auto flushed = syncFolder(target.getParentDirectory());
+        if (flushed.ok())
+            return {};
+        return { {}, 0, "its folder could not be flushed to the disk (" + flushed.failure + ")" };
     }
 
 private:
@@ -139,45 +235,90 @@ private:
     FileWrite problem;
     bool placed = false;
 };
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Why a write must not replace what is at the end of the path: the same words and error as the
+// rename over a folder gives.
+FileWrite notARegularFile(bool throughLinks, const std::string& resolved, mode_t mode)
+{
+    const auto where = throughLinks ? "cannot replace \"" + juce::String(juce::CharPointer_UTF8(resolved.c_str()))
+                                          + "\", where its link leads"
+                                    : juce::String("cannot replace it");
+    if (S_ISDIR(mode))
+        return { where + ": " + systemReason(EISDIR), EISDIR };
+    return { where + ": it is " + kindOf(mode) + ", not a file", 0 };
+}
 } // namespace
 
-juce::File fileBehindLinks(const juce::File& path)
+FileBehindLinks fileBehindLinks(const juce::File& path)
 {
-    auto current = path;
-    for (int hop = 0; hop < maxLinkHops; ++hop)
+    std::string current = path.getFullPathName().toStdString();
+    for (int hop = 0; hop <= maxLinkHops; ++hop)
     {
-        struct stat info {};
-        if (lstat(pathOf(current), &info) != 0 || !S_ISLNK(info.st_mode))
-            return current;
-        char linked[PATH_MAX];
-        const auto length = readlink(pathOf(current), linked, sizeof(linked));
-        if (length <= 0 || static_cast<size_t>(length) >= sizeof(linked))
-            return current;
-        const auto text = juce::String::fromUTF8(linked, static_cast<int>(length));
-        if (text.startsWithChar('/'))
+        // Each hop as the system takes it: the folder's real path (its links, and ".." after them,
+        // resolved by the system), then the name in it.
+        const auto slash = current.find_last_of('/');
+        const auto folderPath = slash == 0 ? std::string("/") : current.substr(0, slash);
+        const auto name = current.substr(slash + 1);
+        char* real = realpath(folderPath.c_str(), nullptr);
+        if (real == nullptr)
         {
-            current = juce::File(text);
-            continue;
+            if (hop == 0 && errno != ELOOP)
+                return { path, {} }; // the write there says what is wrong with the folder
+            return { {}, failureFromErrno("cannot reach the folder \"" + juce::String(juce::CharPointer_UTF8(folderPath.c_str()))
+                                          + "\" its link leads into") };
         }
-        // Relative to the folder the link is in, as the system takes it: that folder's own path
-        // with its links resolved, so that ".." in the link leads where the system goes.
-        char* folder = realpath(pathOf(current.getParentDirectory()), nullptr);
-        if (folder == nullptr)
-            return current;
-        current = juce::File(juce::String::fromUTF8(folder)).getChildFile(text);
-        std::free(folder);
+        const std::string folder(real);
+        std::free(real);
+        if (name.empty() || name == "." || name == "..")
+            return { {}, notARegularFile(hop > 0, joined(folder, name), S_IFDIR) };
+        const auto resolved = joined(folder, name);
+        const juce::File resolvedFile(juce::String(juce::CharPointer_UTF8(resolved.c_str())));
+        struct stat info {};
+        // Nothing there yet (a link that leads nowhere yet names the file to make), or a file.
+        if (lstat(resolved.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+            return { resolvedFile, {} };
+        if (!S_ISLNK(info.st_mode))
+            return { {}, notARegularFile(hop > 0, resolved, info.st_mode) };
+        char linked[PATH_MAX];
+        const auto length = readlink(resolved.c_str(), linked, sizeof(linked));
+        if (length < 0)
+            return { {}, failureFromErrno("cannot read the link \"" + resolvedFile.getFullPathName() + "\"") };
+        if (static_cast<size_t>(length) >= sizeof(linked))
+        {
+            errno = ENAMETOOLONG;
+            return { {}, failureFromErrno("cannot read the link \"" + resolvedFile.getFullPathName() + "\"") };
+        }
+        const std::string text(linked, static_cast<size_t>(length));
+        current = text.front() == '/' ? text : joined(folder, text);
     }
-    return current; // a loop of links: the write there fails and says so
+    errno = ELOOP;
+    return { {}, failureFromErrno("cannot follow its links") };
 }
 
 FileWrite replaceFileContent(const juce::File& path, const void* data, size_t size)
 {
-    TemporaryFileBeside temporary(fileBehindLinks(path));
-    if (!temporary.made().ok())
-        return temporary.made();
-    if (auto written = temporary.write(data, size); !written.ok())
-        return written;
-    return temporary.putInPlace();
+    const auto behind = fileBehindLinks(path);
+    if (!behind.problem.ok())
+        return behind.problem;
+    FileWrite result;
+    {
+        TemporaryFileBeside temporary(behind.file);
+        if (!temporary.made().ok())
+            return temporary.made();
+        if (auto written = temporary.write(data, size); !written.ok())
+            return written;
+        result = temporary.putInPlace();
+    }
+    if (result.warning.isNotEmpty())
+        std::cerr << "ORNIVA X: \"" << behind.file.getFullPathName() << "\" is written, but " << result.warning
+                  << ". The file is in place; it may not outlive a power cut." << std::endl;
+    removeLeftOverTemporaryFiles(behind.file);
+    return result;
 }
 
 FileWrite replaceFileContent(const juce::File& path, const juce::XmlElement& document)
@@ -196,7 +337,7 @@ void sayNotWritten(const juce::String& what, const juce::File& file, const FileW
 FileWrite failureFromErrno(const juce::String& doing)
 {
     const int error = errno;
-    const juce::String reason(juce::CharPointer_UTF8(std::strerror(error)));
+    const auto reason = systemReason(error);
     return { doing.isEmpty() ? reason : doing + ": " + reason, error };
 }
 
@@ -204,36 +345,45 @@ bool isTemporaryFileOf(const juce::File& target, const juce::File& candidate)
 {
     if (candidate.getParentDirectory() != target.getParentDirectory())
         return false;
-    const auto stem = target.getFileNameWithoutExtension() + "_temp";
+    const auto stem = stemOfTemporaryNames(target) + temporaryMark;
     const auto extension = target.getFileExtension();
     const auto name = candidate.getFileName();
     if (!name.startsWith(stem) || !name.endsWith(extension) || name.length() <= stem.length() + extension.length())
         return false;
-    return name.substring(stem.length(), name.length() - extension.length()).containsOnly("0123456789abcdef");
+    return isHex(name.substring(stem.length(), name.length() - extension.length()));
+}
+
+bool isTemporaryFileName(const juce::String& fileName, const juce::String& extension)
+{
+    if (!fileName.endsWith(extension))
+        return false;
+    const auto stem = fileName.dropLastCharacters(extension.length());
+    const auto markLength = static_cast<int>(std::strlen(temporaryMark));
+    if (stem.length() < markLength + temporaryDigits)
+        return false;
+    const auto digits = stem.getLastCharacters(temporaryDigits);
+    return isHex(digits) && stem.dropLastCharacters(temporaryDigits).endsWith(temporaryMark);
 }
 
 int removeLeftOverTemporaryFiles(const juce::File& path)
 {
-    const auto target = fileBehindLinks(path);
+    const auto behind = fileBehindLinks(path);
+    if (!behind.problem.ok())
+        return 0;
+    const auto& target = behind.file;
     int removed = 0;
     for (const auto& candidate : target.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*"))
-    {
-        if (!isTemporaryFileOf(target, candidate))
-            continue;
-        const int fd = open(pathOf(candidate), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        // A write in progress holds its file locked until it is in place.
-        bool leftOver = flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (!leftOver && !heldByAnother(errno))
-        {
-            struct stat info {};
-            leftOver = fstat(fd, &info) == 0 && std::time(nullptr) - info.st_mtime > unlockedLeftOverSeconds;
-        }
-        if (leftOver && unlink(pathOf(candidate)) == 0)
+        if (isTemporaryFileOf(target, candidate) && removeIfLeftOver(candidate))
             ++removed;
-        close(fd);
-    }
+    return removed;
+}
+
+int removeLeftOverTemporaryFilesIn(const juce::File& folder, const juce::String& extension)
+{
+    int removed = 0;
+    for (const auto& candidate : folder.findChildFiles(juce::File::findFiles, false, "*" + extension))
+        if (isTemporaryFileName(candidate.getFileName(), extension) && removeIfLeftOver(candidate))
+            ++removed;
     return removed;
 }
 

@@ -280,7 +280,10 @@ SettingsCheck checkSettingsAtStart(const juce::File& settings)
     removeLeftOverTemporaryFiles(settings);
     // The app's writes replace the file a link at the path leads to and leave the link: that file
     // is the one judged, and put aside beside itself.
-    const auto file = fileBehindLinks(settings);
+    const auto behind = fileBehindLinks(settings);
+    if (!behind.problem.ok())
+        return { {}, behind.problem.failure };
+    const auto& file = behind.file;
     for (int look = 0; look < looksWhileReplaced; ++look)
     {
         const auto read = readWhole(file);
