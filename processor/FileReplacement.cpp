@@ -283,7 +283,7 @@ FileBehindLinks fileBehindLinks(const juce::File& path)
         if (lstat(resolved.c_str(), &info) != 0 || S_ISREG(info.st_mode))
             return { resolvedFile, {} };
         if (!S_ISLNK(info.st_mode))
-            return { {}, notARegularFile(hop > 0, resolved, info.st_mode) };
+            return { resolvedFile, notARegularFile(hop > 0, resolved, info.st_mode) };
         char linked[PATH_MAX];
         const auto length = readlink(resolved.c_str(), linked, sizeof(linked));
         if (length < 0)

@@ -51,10 +51,10 @@ FileWrite failureFromErrno(const juce::String& doing = {});
 // file a symbolic link at it leads to, through any further links, each resolved from the real
 // folder it is in (so ".." after a linked folder leads where the system goes; a link that leads
 // nowhere yet: the path it names). Or why a write there must replace nothing: a loop of links,
-// or something other than a regular file at the end.
+// or something other than a regular file at the end (which is then the file named, to look at).
 struct FileBehindLinks
 {
-    juce::File file;
+    juce::File file; // none when the links lead nowhere a file could be
     FileWrite problem;
 };
 FileBehindLinks fileBehindLinks(const juce::File& path);

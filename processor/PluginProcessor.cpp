@@ -703,6 +703,17 @@ void OrnivaProcessor::getStateInformation(juce::MemoryBlock& destData)
     if (unreadableState.fetch(contents, destData))
         return;
     unreadableState.forget();
+    writeState(contents, destData);
+}
+
+void OrnivaProcessor::getPlayingState(juce::MemoryBlock& destData)
+{
+    const juce::MessageManagerLock lock;
+    writeState(currentState(), destData);
+}
+
+void OrnivaProcessor::writeState(const StateContents& contents, juce::MemoryBlock& destData)
+{
     if (stateCache.fetch(contents, destData))
         return;
     if (!sharedStateCache().fetch(contents, destData))

@@ -87,6 +87,9 @@ public:
     const juce::String getProgramName(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
     void getStateInformation(juce::MemoryBlock& destData) override;
+    // The state of what the instrument plays, never a state it refused and keeps to give a host
+    // back (see setStateInformation): what the standalone app keeps in its own settings.
+    void getPlayingState(juce::MemoryBlock& destData);
     // A state that cannot be read changes nothing here. While the instance holds no work of the
     // user's it is given back unchanged by getStateInformation until something changes; otherwise
     // the instance's own state is.
@@ -202,6 +205,7 @@ public:
 private:
     void fillStartupMemories();
     void keepUnreadableState(const void* data, int sizeInBytes);
+    void writeState(const StateContents& contents, juce::MemoryBlock& destData);
     void lookForUserChanges();
     static float normalisedFor(const juce::RangedAudioParameter& parameter, float value);
     float rawValue(int row) const; // the row's raw value; 0 when it has no cell, its default when not finite

@@ -111,11 +111,14 @@ void AppWindow::saveStateToFile()
         holder.setLastFile(chooser);
         juce::MemoryBlock state;
         holder.processor->getStateInformation(state);
+        // Told even once the window is gone, as the app ends: the app counts it in its status.
         window->disk.writeLater(file, [file, state] { return replaceFileContent(file, state); },
-                                [window, file](const FileWrite& written) {
+                                [window, file, notSaved = window->reactions.stateNotSaved](const FileWrite& written) {
                                     if (written.ok())
                                         return;
                                     sayNotWritten("the state could not be saved as", file, written);
+                                    if (notSaved)
+                                        notSaved();
                                     if (window != nullptr)
                                         dialogs::show(saveFailedDialog(file, written), {});
                                 });

@@ -46,6 +46,7 @@ public:
         std::function<void()> closePressed; // the window's close button
         std::function<void()> stateLoaded;  // a state loaded from a file into the processor
         std::function<void()> stateReset;   // the processor made anew, on its defaults
+        std::function<void()> stateNotSaved; // a save of the state to a file failed (said already)
     };
 
     AppWindow(const juce::String& title, juce::PropertySet* settings, FileWriteThread& disk, Reactions reactions);

@@ -50,6 +50,16 @@ FileWrite FileWriteThread::writeNow(const juce::File& file, const Write& write)
     return result;
 }
 
+void FileWriteThread::finishAndTell()
+{
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [this] { return waiting.empty() && !writing; });
+    }
+    cancelPendingUpdate();
+    handleAsyncUpdate();
+}
+
 void FileWriteThread::run()
 {
     juce::Thread::setCurrentThreadName("ORNIVA X file writes");

@@ -21,7 +21,8 @@ namespace orx
 // and hands the thread the write; the thread writes one file at a time, in the order they were
 // handed over, and tells the message thread how each went. A write handed over for a file that
 // already has one waiting replaces the one waiting: newer bytes make older ones that are not yet
-// written pointless. When it goes, it finishes every write it was handed and tells of none.
+// written pointless. When it goes, it finishes every write it was handed and tells of none (see
+// finishAndTell).
 //
 // Message thread, but for the writes themselves.
 class FileWriteThread : private juce::AsyncUpdater
@@ -43,6 +44,10 @@ public:
     // Writes the file on the calling thread once the write in flight is done, dropping the one
     // waiting for that file: how a quit makes its last write. Returns how it went.
     FileWrite writeNow(const juce::File& file, const Write& write);
+
+    // Waits until every write handed over is done, and tells how each went that is not told yet:
+    // as the app ends, so that no result goes unsaid.
+    void finishAndTell();
 
 private:
     struct Job

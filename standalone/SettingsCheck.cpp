@@ -281,7 +281,7 @@ SettingsCheck checkSettingsAtStart(const juce::File& settings)
     // The app's writes replace the file a link at the path leads to and leave the link: that file
     // is the one judged, and put aside beside itself.
     const auto behind = fileBehindLinks(settings);
-    if (!behind.problem.ok())
+    if (behind.file == juce::File())
         return { {}, behind.problem.failure };
     const auto& file = behind.file;
     for (int look = 0; look < looksWhileReplaced; ++look)

@@ -57,4 +57,24 @@ FileWrite writeSettingsBytes(const juce::File& settingsFile, const juce::MemoryB
     return replaceFileContent(settingsFile, bytes);
 }
 
+std::optional<juce::StringPairArray> settingsValuesIn(const juce::MemoryBlock& bytes)
+{
+    const auto document = juce::parseXMLIfTagMatches(
+        juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize())), "PROPERTIES");
+    if (document == nullptr)
+        return std::nullopt;
+    juce::StringPairArray values;
+    for (auto* element : document->getChildWithTagNameIterator("VALUE"))
+    {
+        const auto name = element->getStringAttribute("name");
+        if (name.isEmpty())
+            continue;
+        values.set(name, element->getFirstChildElement() != nullptr
+                             ? element->getFirstChildElement()->toString(
+                                 juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                             : element->getStringAttribute("val"));
+    }
+    return values;
+}
+
 } // namespace orx

@@ -4,6 +4,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 namespace orx
 {
 
@@ -17,5 +19,9 @@ juce::MemoryBlock settingsFileBytes(juce::PropertiesFile& settings);
 // Writes those bytes as the settings file, making the folders it is in first where they are
 // missing, as the toolkit does. Any thread.
 FileWrite writeSettingsBytes(const juce::File& settingsFile, const juce::MemoryBlock& bytes);
+
+// The values a settings file in the toolkit's XML holds, as the toolkit reads them; none when the
+// bytes are no such file.
+std::optional<juce::StringPairArray> settingsValuesIn(const juce::MemoryBlock& bytes);
 
 } // namespace orx

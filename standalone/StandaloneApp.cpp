@@ -90,12 +90,13 @@ public:
         mainWindow = std::make_unique<AppWindow>(getApplicationName(), settings, *fileThread,
                                                  AppWindow::Reactions { [this] { quitFromWindow(); },
                                                                         [this] { stateKeeper->userActed(); },
-                                                                        [this] { stateKeeper->userActed(); } });
+                                                                        [this] { stateKeeper->userActed(); },
+                                                                        [this] { ++stateSavesFailed; } });
         mainWindow->setVisible(true);
         jackWatch = std::make_unique<JackServerWatch>(mainWindow->getDeviceManager(), [this] { jackServerGone(); });
 
         workWriter = std::make_unique<WorkWriter>(
-            *settings, *fileThread, [this] { mainWindow->pluginHolder->savePluginState(); },
+            *settings, *fileThread, [this, settings] { putPlayingStateIn(*settings); },
             WorkWriter::Lcd { [this](const juce::String& text) { showOnLcd(text); },
                               [this](const juce::String& text) { withdrawFromLcd(text); } });
         if (noWrites.isNotEmpty())
@@ -122,8 +123,13 @@ public:
         mainWindow = nullptr;
         if (workWriter != nullptr && workWriter->lastFailure().isEmpty() && !workWriter->writeSettingsNow())
             setApplicationReturnValue(1);
+        // What was handed over and is still waiting or being written (a state being saved to a
+        // file, a write of the settings) is finished and said, whatever the quit itself wrote.
+        if (fileThread != nullptr)
+            fileThread->finishAndTell();
+        if ((workWriter != nullptr && workWriter->lastFailure().isNotEmpty()) || stateSavesFailed > 0)
+            setApplicationReturnValue(1);
         workWriter = nullptr;
-        // Finishes what it was handed (a state being saved to a file).
         fileThread = nullptr;
     }
 
@@ -167,6 +173,18 @@ public:
 
 private:
     OrnivaProcessor* processor() const { return dynamic_cast<OrnivaProcessor*>(mainWindow->getAudioProcessor()); }
+
+    // The state the app plays into the settings, where the shell keeps it: never a state the app
+    // refused (a file it could not read), which would make the next start put the settings aside.
+    void putPlayingStateIn(juce::PropertySet& settings) const
+    {
+        if (auto* playing = processor())
+        {
+            juce::MemoryBlock state;
+            playing->getPlayingState(state);
+            settings.setValue("filterState", state.toBase64Encoding());
+        }
+    }
 
     // The window's close button: the work written, then the app quits; when it cannot be written,
     // the musician is asked first.
@@ -238,6 +256,7 @@ private:
     std::unique_ptr<StateKeeper> stateKeeper;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<DisplayLoss> displayLoss;
+    int stateSavesFailed = 0; // saves of the state to a file that failed in this run
 };
 
 } // namespace orx

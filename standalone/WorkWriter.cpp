@@ -11,10 +11,37 @@ namespace orx
 {
 namespace
 {
+// The largest settings file read back to see whether it holds the work: far larger than any the
+// app writes.
+constexpr juce::int64 largestSettingsRead = 64 * 1024 * 1024;
+
 bool fileHolds(const juce::File& file, const juce::MemoryBlock& bytes)
 {
     juce::MemoryBlock content;
     return file.getSize() == static_cast<juce::int64>(bytes.getSize()) && file.loadFileAsData(content) && content == bytes;
+}
+
+// The window's place is the settings' only value that is no work of the musician's.
+juce::StringPairArray workIn(const juce::StringPairArray& values)
+{
+    juce::StringPairArray work;
+    for (int i = 0; i < values.size(); ++i)
+        if (const auto& key = values.getAllKeys()[i]; key != "windowX" && key != "windowY")
+            work.set(key, values.getAllValues()[i]);
+    return work;
+}
+
+// True when the settings file (a regular file, behind any links) holds this work.
+bool fileHoldsTheWork(const juce::File& file, const juce::StringPairArray& work)
+{
+    const auto behind = fileBehindLinks(file);
+    if (!behind.problem.ok() || !behind.file.existsAsFile() || behind.file.getSize() > largestSettingsRead)
+        return false;
+    juce::MemoryBlock content;
+    if (!behind.file.loadFileAsData(content))
+        return false;
+    const auto values = settingsValuesIn(content);
+    return values.has_value() && workIn(*values) == work;
 }
 } // namespace
 
@@ -37,29 +64,60 @@ void WorkWriter::refuseWrites(const juce::String& why)
 FileWriteThread::Write WorkWriter::writeOf(Kept kept)
 {
     // The bytes are taken here, on the message thread: the settings as they are now.
-    return [file = settings.getFile(), bytes = settingsFileBytes(settings), kept] {
+    return [file = settings.getFile(), bytes = settingsFileBytes(settings), work = workNow(), kept] {
         if (kept == Kept::unlessTheFileHoldsIt && fileHolds(file, bytes))
             return FileWrite {};
-        return writeSettingsBytes(file, bytes);
+        auto result = writeSettingsBytes(file, bytes);
+        if (result.ok() || !fileHoldsTheWork(file, work))
+            return result;
+        // An earlier write of this very work landed: the work is kept all the same.
+        std::cerr << "ORNIVA X: the settings file \"" << file.getFullPathName() << "\" could not be written again ("
+                  << result.failure << "), but it holds this work already. The work is kept." << std::endl;
+        return FileWrite {};
     };
 }
 
-void WorkWriter::writeWork() { handOver(Kept::always); }
+juce::StringPairArray WorkWriter::workNow() const
+{
+    const juce::ScopedLock lock(settings.getLock());
+    return workIn(settings.getAllProperties());
+}
 
-void WorkWriter::writeWorkUnlessKept() { handOver(Kept::unlessTheFileHoldsIt); }
+bool WorkWriter::nothingNewToWrite()
+{
+    changedSinceStart = changedSinceStart || workNow() != startWork;
+    return !changedSinceStart && startKept && failure.isEmpty();
+}
 
-void WorkWriter::handOver(Kept kept)
+void WorkWriter::writeWork()
 {
     if (refusal.isNotEmpty())
         return;
     putStateInSettings();
+    if (!nothingNewToWrite())
+        handOver(Kept::always);
+}
+
+void WorkWriter::writeWorkUnlessKept()
+{
+    if (refusal.isNotEmpty())
+        return;
+    putStateInSettings();
+    startWork = workNow();
+    handOver(Kept::unlessTheFileHoldsIt);
+    startWrite = writesTaken;
+}
+
+void WorkWriter::handOver(Kept kept)
+{
     const int number = ++writesTaken;
     disk.writeLater(settings.getFile(), writeOf(kept), [this, number](const FileWrite& result) { written(number, result); });
 }
 
 bool WorkWriter::writeWorkNow()
 {
-    putStateInSettings();
+    if (refusal.isEmpty())
+        putStateInSettings();
     return writeSettingsNow();
 }
 
@@ -67,6 +125,8 @@ bool WorkWriter::writeSettingsNow()
 {
     if (refusal.isNotEmpty())
         return false;
+    if (nothingNewToWrite())
+        return true;
     const int number = ++writesTaken;
     written(number, disk.writeNow(settings.getFile(), writeOf(Kept::always)));
     return failure.isEmpty();
@@ -78,6 +138,8 @@ void WorkWriter::written(int number, const FileWrite& result)
         return;
     lastWriteTold = number;
     failure = result.failure;
+    if (number == startWrite && result.ok())
+        startKept = true;
     if (result.ok())
     {
         if (failureShown.isNotEmpty())
