@@ -1107,6 +1107,124 @@ void playTwoCopies(RowPlace& place)
     expect(kept == firstWork, "the copy closed last wins: " + describe(kept));
 }
 
+// The app run with the flushes of its files slowed (see SlowFsync.cpp) and failing as the file at
+// failuresFile says, its standard error kept in its home folder.
+AppStart withFlushes(const std::string& home, const juce::File& failuresFile, std::chrono::milliseconds delay)
+{
+    AppStart start;
+    start.errorsFile = home + "/app-errors.txt";
+    start.runUnder = { "env", std::string("LD_PRELOAD=") + SLOW_FSYNC_LIBRARY,
+                       "ORNIVA_TEST_FSYNC_DELAY_MS=" + std::to_string(delay.count()),
+                       "ORNIVA_TEST_FSYNC_FAILURES=" + failuresFile.getFullPathName().toStdString() };
+    return start;
+}
+
+// Every flush of the settings' folder fails (the files are in place once renamed): the work is
+// written all the same, with a warning and no failure. Then every flush fails: the quit's write
+// of the same work fails, but the file holds the work, and the quit says so and ends cleanly.
+void playFlushesFailAfterTheRename(RowPlace& place)
+{
+    auto& driver = place.driver;
+    // A run before puts all a quit writes into the settings (the audio device among them).
+    if (auto before = startApp(driver, place.peer, place.home))
+        expect(before->run->closeAndWait(driver.display, before->window), "a run before quits cleanly");
+    const auto failures = juce::File(place.home).getChildFile("fsync-failures");
+    failures.replaceWithText("folders");
+    auto app = startApp(driver, place.peer, place.home, withFlushes(place.home, failures, 0ms));
+    if (!app.has_value())
+        return;
+    makeWork(*app, place.targets);
+    expect(waitFor([&] { return holdsTheSession(savedWork(place.home)); }, 30s), "the work is written");
+    const auto work = savedWork(place.home);
+    expect(waitFor([&] { return app->run->errorOutput().find("it may not outlive a power cut") != std::string::npos; }, 10s),
+           "a folder not flushed is said as a warning: " + app->run->errorOutput());
+    failures.replaceWithText("all");
+    closeCleanly(driver, *app, "a quit whose write of the same work fails ends cleanly: the file holds the work");
+    const auto errors = app->run->errorOutput();
+    expect(errors.find("could not be written:") == std::string::npos && errors.find("not kept") == std::string::npos
+               && errors.find("but it holds this work already. The work is kept.") != std::string::npos,
+           "standard error says that the work is kept: " + errors);
+    failures.deleteFile();
+    if (holdsTheSession(work))
+        restartAndExpect(place, work);
+}
+
+// "Save current state..." on a disk whose flushes there are slow and fail, and the app ended by a
+// signal while the save is being written: the app waits for it, says it, and ends with a failure
+// status.
+void playStateSaveFailsAsTheAppQuits(RowPlace& place)
+{
+    auto& driver = place.driver;
+    const auto folder = juce::File(place.home).getChildFile("states");
+    folder.createDirectory();
+    const auto failures = juce::File(place.home).getChildFile("fsync-failures");
+    failures.replaceWithText("under:" + folder.getFullPathName());
+    auto app = startApp(driver, place.peer, place.home, withFlushes(place.home, failures, 5s));
+    if (!app.has_value())
+        return;
+    const auto target = folder.getChildFile("my sound.state");
+    if (!expect(pickFileThroughMenu(driver.display, app->window, saveStateItem, "Save current state", target),
+                "the file chooser \"Save current state\" shows"))
+        return;
+    const bool writing = waitFor([&] { return !folder.findChildFiles(juce::File::findFiles, false, "*_temp*").isEmpty(); }, 30s);
+    expect(writing, "the state is being written");
+    app->run->signal(SIGTERM);
+    const bool ended = app->run->waitForEnd();
+    expect(ended && !app->run->endedCleanly() && app->run->howItEnded().rfind("status", 0) == 0,
+           "the app ends with a failure status (" + (ended ? app->run->howItEnded() : "still running") + ")");
+    const auto said = "ORNIVA X: the state could not be saved as \"" + target.getFullPathName().toStdString()
+                      + "\": Input/output error";
+    expect(app->run->errorOutput().find(said) != std::string::npos, "standard error says so: " + app->run->errorOutput());
+    expect(!target.exists() && folder.findChildFiles(juce::File::findFiles, false, "*").isEmpty(),
+           "nothing is left in the folder");
+}
+
+// Two copies share the settings: the first is started and never touched, the second makes its work
+// and quits, then the first quits: it changed nothing, and leaves the second's work in the file.
+void playUntouchedCopyQuitsLast(RowPlace& place)
+{
+    auto& driver = place.driver;
+    if (auto before = startApp(driver, place.peer, place.home))
+        expect(before->run->closeAndWait(driver.display, before->window), "a run before quits cleanly");
+    auto untouched = startApp(driver, place.peer, place.home);
+    if (!untouched.has_value() || !expect(newScreenForTheApp(driver), "a screen for the second copy"))
+        return;
+    auto working = startApp(driver, place.peer, place.home);
+    if (!working.has_value())
+        return;
+    makeWork(*working, place.targets);
+    expect(waitFor([&] { return holdsTheSession(savedWork(place.home)); }, 30s), "the second copy's work is written");
+    expect(working->run->closeAndWait(driver.display, working->window), "the second copy quits cleanly");
+    const auto work = savedWork(place.home);
+    untouched->run->signal(SIGTERM); // its screen is no longer the display: the system ends it
+    expect(untouched->run->waitForEnd() && untouched->run->endedCleanly(), "the untouched copy quits cleanly");
+    const auto kept = savedWork(place.home);
+    expect(holdsTheSession(kept) && kept == work, "the untouched copy leaves the other's work: " + describe(kept));
+}
+
+// From a fresh start, a state file the app cannot read is loaded: the settings keep the state the
+// app plays, so that the next start finds them readable and puts nothing aside.
+void playRefusedStateFromAFreshStart(RowPlace& place)
+{
+    auto& driver = place.driver;
+    const auto broken = juce::File(place.home).getChildFile("broken.state");
+    broken.replaceWithText("no state of the instrument's");
+    auto app = startApp(driver, place.peer, place.home);
+    if (!app.has_value())
+        return;
+    const auto statusLine = app->screen.area(place.targets.lcdStatusLine);
+    const auto before = testing_support::grabScreen(statusLine);
+    expect(loadStateFile(driver.display, app->window, broken), "the state file is chosen");
+    expect(waitForScreenChange(statusLine, before, 10s), "the LCD says that the state could not be read");
+    std::this_thread::sleep_for(2s); // the load is written at once
+    closeCleanly(driver, *app, "the app quits cleanly");
+    const auto saved = savedProcessor(place.home);
+    expect(saved != nullptr && saved->currentFactory != -2, "the settings hold a state the app reads");
+    restartAndExpect(place, savedWork(place.home));
+    const auto aside = settingsFile(place.home).getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.unreadable*");
+    expect(aside.isEmpty(), "the next start puts nothing aside");
+}
+
 struct Row
 {
     const char* what;
@@ -1138,6 +1256,10 @@ std::vector<Row> rows()
     table.push_back({ "the settings file an absolute link into a dotfiles folder",
                       [](RowPlace& place) { playSettingsBehindALink(place, Link::absolute); } });
     table.push_back({ "a failure to write on the LCD, gone once a write goes through", playFailureGoesOnceWritten });
+    table.push_back({ "every folder flush failing after the rename, then every flush at the quit", playFlushesFailAfterTheRename });
+    table.push_back({ "\"Save current state...\" failing as a signal ends the app", playStateSaveFailsAsTheAppQuits });
+    table.push_back({ "two copies sharing the settings, the untouched one closed last", playUntouchedCopyQuitsLast });
+    table.push_back({ "a state file the app cannot read loaded from a fresh start", playRefusedStateFromAFreshStart });
     return table;
 }
 

@@ -178,7 +178,7 @@ TEST_F(SettingsCheckTest, AFileTheAppCannotUseIsPutAsideByteForByte)
         const char* what;
         juce::MemoryBlock content;
         bool putAside;
-        bool behindALink = false;
+        const char* link = nullptr; // the link's text at the settings path, beside the dotfiles folder
     };
     const Case cases[] = {
         { "as the app writes it", written, false },
@@ -197,18 +197,22 @@ TEST_F(SettingsCheckTest, AFileTheAppCannotUseIsPutAsideByteForByte)
         { "binary, cut short in its last string", firstBytes(binary, binary.getSize() - 2), true },
         { "compressed, cut short", firstBytes(compressed, compressed.getSize() / 2), true },
         { "compressed, not decompressing", juce::MemoryBlock(notDecompressing.data(), notDecompressing.size()), true },
-        { "behind a link, cut short", cutShort, true, true },
+        { "behind a link, cut short", cutShort, true, "dotfiles/orniva.settings" },
+        // "sub" links to dotfiles/inner: the system goes up from there, into dotfiles.
+        { "behind a link through a linked folder and .., cut short", cutShort, true, "sub/../orniva.settings" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         folder.deleteRecursively();
         folder.createDirectory();
-        const auto file = c.behindALink ? behindTheLink : settings();
+        const auto file = c.link != nullptr ? behindTheLink : settings();
         putAt(file, c.content);
-        if (c.behindALink)
+        if (c.link != nullptr)
         {
-            ASSERT_EQ(symlink("dotfiles/orniva.settings", settings().getFullPathName().toRawUTF8()), 0);
+            ASSERT_EQ(symlink(c.link, settings().getFullPathName().toRawUTF8()), 0);
+            ASSERT_TRUE(behindTheLink.getSiblingFile("inner").createDirectory());
+            ASSERT_EQ(symlink("dotfiles/inner", settings().getSiblingFile("sub").getFullPathName().toRawUTF8()), 0);
         }
 
         const auto check = orx::checkSettingsAtStart(settings());
@@ -225,9 +229,9 @@ TEST_F(SettingsCheckTest, AFileTheAppCannotUseIsPutAsideByteForByte)
             EXPECT_EQ(bytesOf(file), c.content);
             EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles), 1);
         }
-        if (c.behindALink)
+        if (c.link != nullptr)
         {
-            EXPECT_EQ(settings().getNativeLinkedTarget(), "dotfiles/orniva.settings") << "the link stays as it is";
+            EXPECT_EQ(settings().getNativeLinkedTarget(), c.link) << "the link stays as it is";
         }
     }
 }

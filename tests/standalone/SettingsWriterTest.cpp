@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
@@ -31,6 +33,7 @@
 namespace
 {
 std::atomic<int> lockFailure { 0 };     // the error every lock fails with; 0: locks work
+std::atomic<int> folderFlushFailure { 0 }; // the error every flush of a folder fails with; 0: none
 std::function<void(const char* step)> beforeStep;
 thread_local bool inStep = false;
 
@@ -66,7 +69,13 @@ extern "C" int fsync(int fd)
 {
     static const auto system = systemCall<int (*)(int)>("fsync");
     struct stat info {};
-    stepComing(fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) ? "flush the folder" : "flush");
+    const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    stepComing(folder ? "flush the folder" : "flush");
+    if (folder && folderFlushFailure != 0)
+    {
+        errno = folderFlushFailure;
+        return -1;
+    }
     return system(fd);
 }
 
@@ -110,6 +119,20 @@ protected:
     }
 
     juce::Array<juce::File> temporaryFiles() const { return folder.findChildFiles(juce::File::findFiles, true, "*_temp*"); }
+
+    static void linkAt(const juce::File& link, const std::string& leadsTo)
+    {
+        ASSERT_EQ(symlink(leadsTo.c_str(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
+    }
+
+    // Each entry under the test's folder and what kind of entry it is (links not followed).
+    std::map<std::string, std::filesystem::file_type> kindsOfEntries() const
+    {
+        std::map<std::string, std::filesystem::file_type> kinds;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.getFullPathName().toStdString()))
+            kinds[entry.path().string()] = entry.symlink_status().type();
+        return kinds;
+    }
 
     // In the test program's own home (see TestMain.cpp): copies of the tests run side by side.
     const juce::File folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
@@ -161,19 +184,52 @@ TEST_F(SettingsWriterTest, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
               return settingsIn(folder);
           },
           "cannot replace it", EISDIR },
+        { "a link to itself",
+          [&] {
+              linkAt(settingsIn(folder), "ORNIVA X.settings");
+              return settingsIn(folder);
+          },
+          "Too many levels of symbolic links", ELOOP },
+        { "two links leading to each other",
+          [&] {
+              linkAt(settingsIn(folder), "other.settings");
+              linkAt(folder.getChildFile("other.settings"), "ORNIVA X.settings");
+              return settingsIn(folder);
+          },
+          "Too many levels of symbolic links", ELOOP },
+        { "a link to a FIFO",
+          [&] {
+              mkfifo(folder.getChildFile("pipe").getFullPathName().toRawUTF8(), 0644);
+              linkAt(settingsIn(folder), "pipe");
+              return settingsIn(folder);
+          },
+          "it is a pipe (FIFO), not a file", 0 },
+        { "a FIFO where the file should be",
+          [&] {
+              mkfifo(settingsIn(folder).getFullPathName().toRawUTF8(), 0644);
+              return settingsIn(folder);
+          },
+          "it is a pipe (FIFO), not a file", 0 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         folder.deleteRecursively();
         folder.createDirectory();
-        juce::PropertiesFile settings(c.arrange(), standalone_testing::appSettingsOptions());
+        const auto target = c.arrange();
+        // Held apart from the target, which the toolkit's own read would wait on where it is a FIFO.
+        auto options = standalone_testing::appSettingsOptions();
+        options.doNotSave = true;
+        juce::PropertiesFile settings(juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("none.settings"),
+                                      options);
         fill(settings);
-        const auto written = write(settings);
+        const auto before = kindsOfEntries();
+        const auto written = orx::writeSettingsBytes(target, orx::settingsFileBytes(settings));
         EXPECT_FALSE(written.ok());
         EXPECT_TRUE(written.failure.contains(c.reasonHas)) << written.failure;
         EXPECT_EQ(written.error, c.error);
         EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, true, "*_temp*").size(), 0) << "no temporary file is left";
+        EXPECT_EQ(kindsOfEntries(), before) << "every link, pipe and folder stays as it was";
     }
 }
 
@@ -278,13 +334,14 @@ TEST_F(SettingsWriterTest, WhereLocksFailTheWriteGoesOnAndOnlyOldLeftOversAreRem
     juce::PropertiesFile settings(settingsFile, standalone_testing::appSettingsOptions());
     fill(settings);
     lockFailure = ENOLCK;
+    // A write that lands clears what earlier writes of the file left, as a start does.
     const auto written = write(settings);
-    const auto removed = orx::removeLeftOverTemporaryFiles(settingsFile);
+    const auto removedAfter = orx::removeLeftOverTemporaryFiles(settingsFile);
     lockFailure = 0;
 
     EXPECT_TRUE(written.ok()) << written.failure;
     EXPECT_EQ(bytesOf(settingsFile), orx::settingsFileBytes(settings));
-    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(removedAfter, 0);
     EXPECT_TRUE(young.exists());
     EXPECT_FALSE(old.exists());
     EXPECT_EQ(temporaryFiles().size(), 1) << "the write leaves nothing of its own";
@@ -297,7 +354,7 @@ TEST_F(SettingsWriterTest, ALinkIsWrittenThrough)
     struct Case
     {
         const char* what;
-        const char* linkText; // the link's content, beside the settings file's place
+        const char* linkText; // the link's content, beside the settings file's place ("@": the test's folder)
         const char* behind;   // where the file it leads to is, under the test's folder
     };
     const Case cases[] = {
@@ -305,6 +362,10 @@ TEST_F(SettingsWriterTest, ALinkIsWrittenThrough)
         { "an absolute link", nullptr, "dotfiles/ORNIVA X.settings" },
         { "a link to a link", "../dotfiles/current.settings", "dotfiles/real/ORNIVA X.settings" },
         { "a link to no file yet", "../dotfiles/new.settings", "dotfiles/new.settings" },
+        // "sub" links to dotfiles/deep/inner: the system goes up from there, not back to .config.
+        { "a link through a linked folder and ..", "sub/../ORNIVA X.settings", "dotfiles/deep/ORNIVA X.settings" },
+        { "an absolute link through a linked folder and ..", "@/.config/sub/../ORNIVA X.settings",
+          "dotfiles/deep/ORNIVA X.settings" },
     };
     for (const auto& c : cases)
     {
@@ -316,10 +377,17 @@ TEST_F(SettingsWriterTest, ALinkIsWrittenThrough)
         if (juce::String(c.what) != "a link to no file yet")
             ASSERT_TRUE(behind.replaceWithText("the settings before"));
         const auto link = settingsIn(config);
-        const std::string linkText = c.linkText != nullptr ? c.linkText : behind.getFullPathName().toStdString();
+        const std::string linkText = c.linkText != nullptr
+                                         ? juce::String(c.linkText).replace("@", folder.getFullPathName()).toStdString()
+                                         : behind.getFullPathName().toStdString();
         ASSERT_EQ(symlink(linkText.c_str(), link.getFullPathName().toRawUTF8()), 0);
         if (juce::String(c.what) == "a link to a link")
             ASSERT_EQ(symlink("real/ORNIVA X.settings", folder.getChildFile("dotfiles/current.settings").getFullPathName().toRawUTF8()), 0);
+        if (juce::String(c.what).contains("through a linked folder"))
+        {
+            ASSERT_TRUE(folder.getChildFile("dotfiles/deep/inner").createDirectory());
+            linkAt(config.getChildFile("sub"), "../dotfiles/deep/inner");
+        }
 
         juce::PropertiesFile settings(link, standalone_testing::appSettingsOptions());
         fill(settings);
@@ -327,6 +395,67 @@ TEST_F(SettingsWriterTest, ALinkIsWrittenThrough)
         EXPECT_TRUE(written.ok()) << written.failure;
         EXPECT_TRUE(link.isSymbolicLink());
         EXPECT_EQ(bytesOf(behind), orx::settingsFileBytes(settings));
+        EXPECT_EQ(temporaryFiles().size(), 0);
+        for (const auto& [path, kind] : kindsOfEntries())
+            EXPECT_FALSE(kind == std::filesystem::file_type::regular && path != behind.getFullPathName().toStdString()
+                         && juce::File(path).getFileName() == behind.getFileName())
+                << "a stray file: " << path;
+    }
+}
+
+// What a user can reach at the write's edges: a file's own permission bits are kept, a name as
+// long as the file system takes is written, and a folder that cannot be flushed once the file is
+// in place leaves the write landed, with a warning.
+TEST_F(SettingsWriterTest, AWriteLandsAtItsEdges)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String name;         // the settings file's name
+        mode_t modeBefore;         // 0: no file there before
+        int flushFailure;          // what a flush of the folder fails with
+        mode_t modeAfter;          // 0: a new file's mode
+        const char* warningHas;    // empty: no warning
+    };
+    const auto longName = juce::String::repeatedString("n", NAME_MAX - 9) + ".settings";
+    const auto longNameBeyondAscii = juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa9"), (NAME_MAX - 10) / 2)
+                                     + "x.settings";
+    const Case cases[] = {
+        { "a private file", "ORNIVA X.settings", 0600, 0, 0600, "" },
+        { "a file its group may write", "ORNIVA X.settings", 0664, 0, 0664, "" },
+        { "a name as long as the file system takes", longName, 0644, 0, 0644, "" },
+        { "a name as long, beyond ASCII", longNameBeyondAscii, 0, 0, 0, "" },
+        { "a folder that cannot be flushed after the rename", "ORNIVA X.settings", 0644, EIO, 0644,
+          "Input/output error" },
+    };
+    const mode_t umaskNow = umask(022);
+    umask(umaskNow);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        const auto file = folder.getChildFile(c.name);
+        ASSERT_LE(file.getFileName().getNumBytesAsUTF8(), static_cast<size_t>(NAME_MAX));
+        if (c.modeBefore != 0)
+        {
+            // Not through the toolkit's own replacement, whose temporary name would not fit.
+            ASSERT_TRUE(file.create().wasOk() && file.appendText("the settings before"));
+            ASSERT_EQ(chmod(file.getFullPathName().toRawUTF8(), c.modeBefore), 0);
+        }
+        juce::PropertiesFile settings(file, standalone_testing::appSettingsOptions());
+        fill(settings);
+        folderFlushFailure = c.flushFailure;
+        const auto written = write(settings);
+        folderFlushFailure = 0;
+
+        EXPECT_TRUE(written.ok()) << written.failure;
+        EXPECT_EQ(bytesOf(file), orx::settingsFileBytes(settings));
+        struct stat info {};
+        ASSERT_EQ(stat(file.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.modeAfter != 0 ? c.modeAfter : 0644 & ~umaskNow);
+        EXPECT_EQ(written.warning.isEmpty(), juce::String(c.warningHas).isEmpty()) << written.warning;
+        EXPECT_TRUE(written.warning.contains(c.warningHas)) << written.warning;
         EXPECT_EQ(temporaryFiles().size(), 0);
     }
 }
