@@ -10,8 +10,12 @@
 // killed at once, a state file loaded twice, "Reset to default state" (it asks first, and is
 // written at once) and while a write is due, two copies of the app sharing one settings file closed
 // in turn, a state saved over a good file on a full file system (the file kept, the failure said),
-// a disk whose every flush takes seconds (the panel never waits on it), and a settings file that is
-// a link into a dotfiles folder (written through, never replaced). On the first failure the screen
+// a disk whose every flush takes seconds (the panel never waits on it), a settings file that is
+// a link into a dotfiles folder (written through, never replaced), flushes that fail once the file
+// is in place and then fail outright (the work kept, and said so), a state save failing as a
+// signal ends the app (waited for, said, counted in the status), an untouched copy closed after
+// another saved (it leaves the other's work), and a state file the app cannot read loaded from a
+// fresh start (the settings keep the state it plays). On the first failure the screen
 // is kept as a PNG at the path given; what the app showed for the rows that look at it is kept
 // beside it.
 //   app_endings_driver <standalone app> <screenshot.png> [only the rows whose name holds one of: a|b|...]

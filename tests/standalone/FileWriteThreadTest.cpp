@@ -1,7 +1,7 @@
 // The app's file thread writes what the message thread hands it, one file at a time and in order,
 // off the message thread, and tells how each went back on the message thread. Newer bytes for a
 // file replace those still waiting; a quit's write waits for the one in flight and lands last;
-// nothing handed over is dropped when the thread goes.
+// nothing handed over is dropped when the thread goes, and as the app ends every result is told.
 
 #include "standalone/FileWriteThread.h"
 
@@ -129,6 +129,30 @@ TEST_F(FileWriteThreadTest, EveryWriteHandedOverIsMadeBeforeTheThreadGoes)
         release.set_value();
     }
     EXPECT_EQ(written(), (std::vector<std::string> { "settings", "state" }));
+}
+
+// As the app ends, what is still waiting or being written is finished and told, on the message
+// thread, while the message thread writes files of its own beside it.
+TEST_F(FileWriteThreadTest, WritesStillUnderWayAsTheAppEndsAreMadeAndTold)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getNonexistentChildFile("file-thread", "");
+    ASSERT_TRUE(folder.createDirectory());
+    constexpr int filesEach = 20;
+    orx::FileWriteThread thread;
+    for (int i = 0; i < filesEach; ++i)
+    {
+        const auto file = folder.getChildFile("thread " + juce::String(i));
+        thread.writeLater(file, [file] { return orx::replaceFileContent(file, "t", 1); }, tell("thread"));
+    }
+    thread.writeLater(state, write("failing"), tell("state"));
+    for (int i = 0; i < filesEach; ++i)
+        EXPECT_TRUE(orx::replaceFileContent(folder.getChildFile("message " + juce::String(i)), "m", 1).ok());
+    thread.finishAndTell();
+
+    ASSERT_EQ(told.size(), static_cast<size_t>(filesEach + 1));
+    EXPECT_EQ(told.back(), "state: No space left on device");
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 2 * filesEach);
+    folder.deleteRecursively();
 }
 
 } // namespace
