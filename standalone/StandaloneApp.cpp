@@ -91,7 +91,7 @@ public:
                                                  AppWindow::Reactions { [this] { quitFromWindow(); },
                                                                         [this] { stateKeeper->userActed(); },
                                                                         [this] { stateKeeper->userActed(); },
-                                                                        [this] { ++stateSavesFailed; } });
+                                                                        [this] { stateNotSaved(); } });
         mainWindow->setVisible(true);
         jackWatch = std::make_unique<JackServerWatch>(mainWindow->getDeviceManager(), [this] { jackServerGone(); });
 
@@ -120,6 +120,7 @@ public:
         stateKeeper = nullptr;
         jackWatch = nullptr;
         // The window puts its place, and its player the audio device, into the settings as they go.
+        quitting = true;
         mainWindow = nullptr;
         if (workWriter != nullptr && workWriter->lastFailure().isEmpty() && !workWriter->writeSettingsNow())
             setApplicationReturnValue(1);
@@ -135,6 +136,7 @@ public:
 
     void systemRequestedQuit() override
     {
+        quitting = true;
         if (mainWindow != nullptr)
             setApplicationReturnValue(workWriter->writeWorkNow() ? 0 : 1);
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
@@ -143,7 +145,7 @@ public:
                     app->systemRequestedQuit();
             });
         else
-            quit();
+            quitNow();
     }
 
     // What a close of the window shows when the work could not be written.
@@ -167,7 +169,7 @@ public:
         else if (answer == quitWithoutTheWork)
         {
             setApplicationReturnValue(1);
-            quit();
+            quitNow();
         }
     }
 
@@ -193,10 +195,24 @@ private:
         if (workWriter->writeWorkNow())
         {
             setApplicationReturnValue(0);
-            quit();
+            quitNow();
             return;
         }
         dialogs::show(quitWithoutTheWorkDialog(), [this](int answer, juce::AlertWindow&) { answerQuitWithoutTheWork(answer); });
+    }
+
+    void quitNow()
+    {
+        quitting = true;
+        quit();
+    }
+
+    // A save of the state to a file failed (said, and shown while the window is up). One that
+    // comes back once the app is quitting is the musician's last word on it: the quit fails.
+    void stateNotSaved()
+    {
+        if (quitting)
+            ++stateSavesFailed;
     }
 
     // The panel the app shows, if its editor is up.
@@ -256,7 +272,8 @@ private:
     std::unique_ptr<StateKeeper> stateKeeper;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<DisplayLoss> displayLoss;
-    int stateSavesFailed = 0; // saves of the state to a file that failed in this run
+    bool quitting = false;
+    int stateSavesFailed = 0; // saves of the state to a file that failed once the app was quitting
 };
 
 } // namespace orx
