@@ -245,6 +245,12 @@ private:
                           : workWriter->writeWorkNow() ? "the work is kept in " + file
                                                        : juce::String("the work could not be kept");
         std::cerr << "ORNIVA X: the X display went away, and the app ends: " << work << "." << std::endl;
+        // The app ends without its shutdown: what is still being written is finished and said now.
+        if (onMessageThread)
+        {
+            quitting = true;
+            fileThread->finishAndTell();
+        }
     }
 
     void sayKeptAside(const juce::File& settingsFile, const juce::File& keptAs)
