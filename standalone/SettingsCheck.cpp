@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,53 +49,131 @@ std::optional<FileIdentity> identityOf(const juce::File& name)
     return FileIdentity { info.st_dev, info.st_ino };
 }
 
-// The file's bytes and the file they were read from, or why they could not be read. A path with no
-// regular file at it (nothing there, a folder, a file where a folder should be) holds nothing to
-// keep: that is no failure.
-struct ReadBytes
+// The most bytes the check reads of a settings file, and the most of its binary pairs it takes
+// once decompressed. The app writes a few hundred kilobytes at most (its state with every memory
+// filled, in base 64, and the shell's few keys): a file or a value past this was not written by
+// the app, and reading it whole on the message thread as the app starts (and the toolkit after
+// the check) would take the memory and the time of a far larger program. Such a file is unusable.
+constexpr juce::int64 mostBytesRead = 16 << 20;
+
+// The settings file as opened for the look: a descriptor read from the start, and the file it
+// came from. A path with no regular file at it (nothing there, a folder, a file where a folder
+// should be) holds nothing to keep: that is no failure. Anything else that is not a file (a named
+// pipe, a device, a socket) is never opened for reading: an open of a named pipe would wait for a
+// writer, and a device's reads may never end.
+struct OpenedFile
 {
-    bool present = false;
-    juce::MemoryBlock content;
+    int fd = -1;
     FileIdentity identity;
+    juce::String notAFile; // what is there instead of a file
     juce::String failure;
+
+    OpenedFile() = default;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
 };
 
-ReadBytes readWhole(const juce::File& file)
+juce::String whatIsThere(mode_t mode)
 {
-    ReadBytes result;
-    const int fd = open(pathOf(file), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "something other than a file";
+}
+
+void openForTheLook(const juce::File& file, OpenedFile& opened)
+{
+    struct stat info {};
+    if (stat(pathOf(file), &info) != 0)
     {
         if (errno != ENOENT && errno != ENOTDIR)
-            result.failure = systemError(errno);
-        return result;
+            opened.failure = systemError(errno);
+        return;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0)
-        result.failure = systemError(errno);
+    if (S_ISDIR(info.st_mode))
+        return;
+    if (!S_ISREG(info.st_mode))
+    {
+        opened.notAFile = whatIsThere(info.st_mode);
+        return;
+    }
+    // Without blocking: a named pipe put at the path since the look above is opened at once, and
+    // told apart below.
+    opened.fd = open(pathOf(file), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened.fd < 0)
+    {
+        if (errno != ENOENT && errno != ENOTDIR)
+            opened.failure = systemError(errno);
+        return;
+    }
+    if (fstat(opened.fd, &info) != 0)
+        opened.failure = systemError(errno);
     else if (S_ISREG(info.st_mode))
     {
-        result.present = true;
-        result.identity = { info.st_dev, info.st_ino };
-        char buffer[65536];
+        opened.identity = { info.st_dev, info.st_ino };
+        return;
+    }
+    else if (!S_ISDIR(info.st_mode))
+        opened.notAFile = whatIsThere(info.st_mode);
+    close(std::exchange(opened.fd, -1));
+}
+
+// The opened file as the toolkit's streams read it; a read that fails for a reason other than the
+// content ends the stream and is kept, so that it is never taken for a file cut short.
+class DescriptorStream : public juce::InputStream
+{
+public:
+    explicit DescriptorStream(int descriptor) : fd(descriptor) {}
+
+    juce::int64 getTotalLength() override
+    {
+        struct stat info {};
+        return fstat(fd, &info) == 0 ? static_cast<juce::int64>(info.st_size) : -1;
+    }
+    bool isExhausted() override { return atEnd; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition(juce::int64 newPosition) override
+    {
+        if (lseek(fd, static_cast<off_t>(newPosition), SEEK_SET) < 0)
+            return false;
+        position = newPosition;
+        atEnd = false;
+        return true;
+    }
+    int read(void* destination, int maxBytes) override
+    {
         for (;;)
         {
-            const auto got = read(fd, buffer, sizeof(buffer));
+            const auto got = ::read(fd, destination, static_cast<size_t>(juce::jmax(0, maxBytes)));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
             {
-                result.failure = systemError(errno);
-                break;
+                failure = systemError(errno);
+                atEnd = true;
+                return 0;
             }
-            if (got == 0)
-                break;
-            result.content.append(buffer, static_cast<size_t>(got));
+            atEnd = got == 0 && maxBytes > 0;
+            position += got;
+            return static_cast<int>(got);
         }
     }
-    close(fd);
-    return result;
-}
+
+    juce::String failure;
+
+private:
+    int fd;
+    juce::int64 position = 0;
+    bool atEnd = false;
+};
 
 // The value the toolkit's settings file reads for the key from its XML document.
 juce::String valueIn(const juce::XmlElement& document, const juce::String& key)
@@ -107,57 +187,41 @@ juce::String valueIn(const juce::XmlElement& document, const juce::String& key)
     return value;
 }
 
-// The pairs of the toolkit's binary settings: after "PROP" as they are, after "CPRP" what their
-// zlib stream decompresses to before it ends or breaks, as the toolkit reads them. None when the
-// content is in neither layout.
-std::optional<juce::MemoryBlock> binaryPairs(const juce::MemoryBlock& content)
+// The processor's state among the toolkit's binary pairs, read from the stream as the toolkit
+// reads them (empty when there is none): a little-endian count, then that many pairs of
+// NUL-terminated UTF-8 strings, key then value. None when the pairs are cut short or take more
+// than mostBytesRead. The toolkit reads such pairs without a word up to where they end, so a cut
+// inside a string (even the last one), a pair missing at the end or a stream that stopped
+// decompressing early shows only here. Bytes after the last pair are never read by the toolkit and
+// say nothing: they are not read here either (a long run of zeros there decompresses to far more
+// than the file holds).
+std::optional<juce::String> stateInPairs(juce::InputStream& source)
 {
-    if (content.getSize() < 4)
+    juce::BufferedInputStream in(source, 65536);
+    juce::int64 taken = 0;
+    const auto readString = [&](std::string& into) {
+        into.clear();
+        for (char c = 0;; into.push_back(c))
+            if (++taken > mostBytesRead || in.read(&c, 1) != 1)
+                return false;
+            else if (c == 0)
+                return true;
+    };
+    char countBytes[4];
+    taken += in.read(countBytes, 4);
+    if (taken != 4)
         return std::nullopt;
-    const auto magic = juce::ByteOrder::littleEndianInt(content.getData());
-    const auto* const rest = static_cast<const char*>(content.getData()) + 4;
-    const auto restSize = content.getSize() - 4;
-    if (magic == binaryMagic)
-        return juce::MemoryBlock(rest, restSize);
-    if (magic != compressedMagic)
-        return std::nullopt;
-    juce::MemoryInputStream compressed(rest, restSize, false);
-    juce::GZIPDecompressorInputStream decompressed(compressed);
-    juce::MemoryBlock pairs;
-    decompressed.readIntoMemoryBlock(pairs);
-    return pairs;
-}
-
-// The processor's state among the pairs (empty when there is none): a little-endian count, then
-// that many pairs of NUL-terminated UTF-8 strings, key then value. None when the pairs are cut
-// short. The toolkit reads such pairs without a word up to where they end, so a cut inside a
-// string (even the last one), a pair missing at the end or a stream that stopped decompressing
-// early shows only here. Bytes after the last pair are never read by the toolkit and say nothing.
-std::optional<juce::String> stateInPairs(const juce::MemoryBlock& pairs)
-{
-    if (pairs.getSize() < 4)
-        return std::nullopt;
-    const auto count = static_cast<juce::int32>(juce::ByteOrder::littleEndianInt(pairs.getData()));
+    const auto count = static_cast<juce::int32>(juce::ByteOrder::littleEndianInt(countBytes));
     if (count < 0)
         return std::nullopt;
-    const auto* next = static_cast<const char*>(pairs.getData()) + 4;
-    const auto* const end = static_cast<const char*>(pairs.getData()) + pairs.getSize();
-    const auto readString = [&](juce::String& into) {
-        const auto* const nul = static_cast<const char*>(std::memchr(next, 0, static_cast<size_t>(end - next)));
-        if (nul == nullptr)
-            return false;
-        into = juce::String::fromUTF8(next, static_cast<int>(nul - next));
-        next = nul + 1;
-        return true;
-    };
     juce::String state;
+    std::string key, value;
     for (juce::int32 pair = 0; pair < count; ++pair)
     {
-        juce::String key, value;
         if (!readString(key) || !readString(value))
             return std::nullopt;
         if (key == stateKey)
-            state = value;
+            state = juce::String::fromUTF8(value.data(), static_cast<int>(value.size()));
     }
     return state;
 }
@@ -170,6 +234,31 @@ bool isReadableState(const juce::String& encoded)
     juce::MemoryBlock state;
     return state.fromBase64Encoding(encoded) && state.getSize() > 0
            && pluginstate::readBlob(state.getData(), static_cast<int>(state.getSize())).isValid();
+}
+
+// What a look at the file found: a regular file there or not, whether it holds settings the app
+// can use, and the file it was; or what is there instead of a file, or why it could not be read.
+struct Look
+{
+    bool present = false;
+    bool readable = false;
+    FileIdentity identity;
+    juce::String notAFile;
+    juce::String failure;
+};
+
+Look lookAt(const juce::File& file)
+{
+    OpenedFile opened;
+    openForTheLook(file, opened);
+    Look look { opened.fd >= 0, false, opened.identity, opened.notAFile, opened.failure };
+    if (look.present)
+    {
+        DescriptorStream content(opened.fd);
+        look.readable = holdsReadableSettings(content);
+        look.failure = content.failure;
+    }
+    return look;
 }
 
 // How an attempt to put the judged file aside under one name went.
@@ -262,15 +351,33 @@ PutAside putAside(const juce::File& file, const FileIdentity& judged)
 }
 } // namespace
 
-bool holdsReadableSettings(const juce::MemoryBlock& content)
+bool holdsReadableSettings(juce::InputStream& content)
 {
-    if (const auto pairs = binaryPairs(content))
+    char magicBytes[4];
+    if (content.read(magicBytes, 4) == 4)
     {
-        const auto state = stateInPairs(*pairs);
-        return state.has_value() && isReadableState(*state);
+        const auto magic = juce::ByteOrder::littleEndianInt(magicBytes);
+        if (magic == binaryMagic || magic == compressedMagic)
+        {
+            // After "CPRP", the pairs are what its zlib stream decompresses to before it ends or
+            // breaks, as the toolkit reads them.
+            std::optional<juce::String> state;
+            if (magic == compressedMagic)
+            {
+                juce::GZIPDecompressorInputStream decompressed(content);
+                state = stateInPairs(decompressed);
+            }
+            else
+                state = stateInPairs(content);
+            return state.has_value() && isReadableState(*state);
+        }
     }
-    const auto document = juce::parseXMLIfTagMatches(juce::String::createStringFromData(content.getData(),
-                                                                                         static_cast<int>(content.getSize())),
+    // The toolkit's XML is read whole.
+    juce::MemoryBlock whole;
+    if (!content.setPosition(0) || content.readIntoMemoryBlock(whole, mostBytesRead + 1) > mostBytesRead)
+        return false;
+    const auto document = juce::parseXMLIfTagMatches(juce::String::createStringFromData(whole.getData(),
+                                                                                         static_cast<int>(whole.getSize())),
                                                      "PROPERTIES");
     return document != nullptr && isReadableState(valueIn(*document, stateKey));
 }
@@ -286,12 +393,14 @@ SettingsCheck checkSettingsAtStart(const juce::File& settings)
     const auto& file = behind.file;
     for (int look = 0; look < looksWhileReplaced; ++look)
     {
-        const auto read = readWhole(file);
-        if (read.failure.isNotEmpty())
-            return { {}, "it cannot be read: " + read.failure };
-        if (!read.present || holdsReadableSettings(read.content))
+        const auto found = lookAt(file);
+        if (found.failure.isNotEmpty())
+            return { {}, "it cannot be read: " + found.failure };
+        if (found.notAFile.isNotEmpty())
+            return { {}, "the path holds " + found.notAFile + ", not a file", true };
+        if (!found.present || found.readable)
             return {};
-        const auto put = putAside(file, read.identity);
+        const auto put = putAside(file, found.identity);
         if (put.move.outcome == Move::keptAside)
             return { put.aside, {} };
         if (put.move.outcome == Move::failed)

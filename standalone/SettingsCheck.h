@@ -26,6 +26,13 @@ namespace orx
 // in turn. On a file system that cannot rename without replacing, the judged file gets a second
 // name beside it instead and keeps its own, until the app's first write replaces it there.
 //
+// A file far larger than any the app writes, or holding a value that is, is unusable too; only as
+// much of a file is read as the toolkit reads (never what follows the last of its binary pairs).
+//
+// Anything at the path that is neither a file nor a folder (a named pipe, a device, a socket) is
+// never opened for reading, as an open of a named pipe waits for a writer: it is left as it is,
+// the app must write no settings in this run, and the toolkit must not read it either.
+//
 // A file that cannot be read at all for a reason other than its content (too many open files, an
 // I/O error), or an unreadable one that cannot be put aside (no free name, a file system that can
 // neither rename without replacing nor link), is left as it is: the app then must write no
@@ -40,12 +47,15 @@ struct SettingsCheck
     // Why the app cannot use the file and must not write its settings in this run; empty when it
     // may write them.
     juce::String noWrites;
+    // True when what is at the path is not a file: nothing may open it to read the settings.
+    bool notAFile = false;
 };
 
 SettingsCheck checkSettingsAtStart(const juce::File& settings);
 
-// True when the settings file's content is what the toolkit reads whole as settings (its XML, or
-// every pair of its binary layouts) and holds no processor state the processor would refuse.
-bool holdsReadableSettings(const juce::MemoryBlock& content);
+// True when the settings file's content, read from where the stream starts, is what the toolkit
+// reads whole as settings (its XML, or every pair of its binary layouts) and holds no processor
+// state the processor would refuse.
+bool holdsReadableSettings(juce::InputStream& content);
 
 } // namespace orx

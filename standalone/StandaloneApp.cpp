@@ -10,9 +10,10 @@
 // before it quits without the work, and a quit whose last write failed ends with a non-zero
 // status. Nothing is written as it starts while nothing changed. A settings file the app cannot
 // read, or whose state it cannot read, is put aside, never written over; one it cannot read at
-// all, or cannot put aside, is left alone and nothing is written in that run (SettingsCheck). A
-// first start plays through a running JACK server, and a server that goes away while the app runs
-// is said on the LCD; the app plays on with its work and quits cleanly.
+// all, or cannot put aside, is left alone and nothing is written in that run (SettingsCheck), as is
+// a named pipe or a device at its path, which nothing opens. A first start plays through a running
+// JACK server, and a server that goes away while the app runs is said on the LCD; the app plays on
+// with its work and quits cleanly.
 
 #include "editor/DialogPresenter.h"
 #include "editor/PluginEditor.h"
@@ -71,7 +72,12 @@ public:
         }
         const auto settingsFile = settingsOptions.getDefaultFile();
         const auto check = checkSettingsAtStart(settingsFile);
-        auto* settings = appProperties.getUserSettings();
+        // The toolkit's settings object opens the file at the path to read it, and an open of a
+        // named pipe there would hold the start until a writer came: what is not a file is never
+        // read, and the app starts on settings with nothing in them (writing none in this run).
+        if (check.notAFile)
+            settingsReadFromNothing = std::make_unique<juce::PropertiesFile>(juce::File(), settingsOptions);
+        auto* settings = check.notAFile ? settingsReadFromNothing.get() : appProperties.getUserSettings();
         auto noWrites = check.noWrites;
         // The toolkit read the file after the check did: a passing error there leaves it empty.
         // A file kept aside under a second name may still be at the path, unreadable as it was
@@ -96,7 +102,7 @@ public:
         jackWatch = std::make_unique<JackServerWatch>(mainWindow->getDeviceManager(), [this] { jackServerGone(); });
 
         workWriter = std::make_unique<WorkWriter>(
-            *settings, *fileThread, [this, settings] { putPlayingStateIn(*settings); },
+            *settings, settingsFile, *fileThread, [this, settings] { putPlayingStateIn(*settings); },
             WorkWriter::Lcd { [this](const juce::String& text) { showOnLcd(text); },
                               [this](const juce::String& text) { withdrawFromLcd(text); } });
         if (noWrites.isNotEmpty())
@@ -271,6 +277,7 @@ private:
 
     juce::PropertiesFile::Options settingsOptions;
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::PropertiesFile> settingsReadFromNothing; // in place of the user settings
     std::unique_ptr<FileWriteThread> fileThread;
     std::unique_ptr<AppWindow> mainWindow;
     std::unique_ptr<JackServerWatch> jackWatch;

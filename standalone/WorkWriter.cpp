@@ -45,9 +45,10 @@ bool fileHoldsTheWork(const juce::File& file, const juce::StringPairArray& work)
 }
 } // namespace
 
-WorkWriter::WorkWriter(juce::PropertiesFile& appSettings, FileWriteThread& fileThread, std::function<void()> putState,
-                       Lcd panelLcd)
-    : settings(appSettings), disk(fileThread), putStateInSettings(std::move(putState)), lcd(std::move(panelLcd))
+WorkWriter::WorkWriter(juce::PropertiesFile& appSettings, const juce::File& settingsFile, FileWriteThread& fileThread,
+                       std::function<void()> putState, Lcd panelLcd)
+    : settings(appSettings), file(settingsFile), disk(fileThread), putStateInSettings(std::move(putState)),
+      lcd(std::move(panelLcd))
 {
 }
 
@@ -55,7 +56,7 @@ void WorkWriter::refuseWrites(const juce::String& why)
 {
     refusal = why;
     failure = why;
-    std::cerr << "ORNIVA X: the settings file \"" << settings.getFile().getFullPathName() << "\" is left as it is: "
+    std::cerr << "ORNIVA X: the settings file \"" << file.getFullPathName() << "\" is left as it is: "
               << why << ". Nothing is written to it while the app runs: the work of this run will not be kept."
               << std::endl;
     lcd.show(lcdTextForRefusal());
@@ -64,7 +65,7 @@ void WorkWriter::refuseWrites(const juce::String& why)
 FileWriteThread::Write WorkWriter::writeOf(Kept kept)
 {
     // The bytes are taken here, on the message thread: the settings as they are now.
-    return [file = settings.getFile(), bytes = settingsFileBytes(settings), work = workNow(), kept] {
+    return [file = this->file, bytes = settingsFileBytes(settings), work = workNow(), kept] {
         if (kept == Kept::unlessTheFileHoldsIt && fileHolds(file, bytes))
             return FileWrite {};
         auto result = writeSettingsBytes(file, bytes);
@@ -111,7 +112,7 @@ void WorkWriter::writeWorkUnlessKept()
 void WorkWriter::handOver(Kept kept)
 {
     const int number = ++writesTaken;
-    disk.writeLater(settings.getFile(), writeOf(kept), [this, number](const FileWrite& result) { written(number, result); });
+    disk.writeLater(file, writeOf(kept), [this, number](const FileWrite& result) { written(number, result); });
 }
 
 bool WorkWriter::writeWorkNow()
@@ -128,7 +129,7 @@ bool WorkWriter::writeSettingsNow()
     if (nothingNewToWrite())
         return true;
     const int number = ++writesTaken;
-    written(number, disk.writeNow(settings.getFile(), writeOf(Kept::always)));
+    written(number, disk.writeNow(file, writeOf(Kept::always)));
     return failure.isEmpty();
 }
 
@@ -146,7 +147,7 @@ void WorkWriter::written(int number, const FileWrite& result)
             lcd.withdraw(std::exchange(failureShown, {}));
         return;
     }
-    std::cerr << "ORNIVA X: the settings file \"" << settings.getFile().getFullPathName()
+    std::cerr << "ORNIVA X: the settings file \"" << file.getFullPathName()
               << "\" could not be written: " << result.failure << ". The work is not kept." << std::endl;
     failureShown = lcdTextForFailure(result.error);
     lcd.show(failureShown);

@@ -42,8 +42,11 @@ public:
         std::function<void(const juce::String&)> withdraw; // that text, no longer so
     };
 
-    // putStateInSettings: the processor's state into the settings' "filterState".
-    WorkWriter(juce::PropertiesFile& settings, FileWriteThread& disk, std::function<void()> putStateInSettings, Lcd lcd);
+    // settingsFile: the file written and named in every message (the settings object may have
+    // read nothing from it; see SettingsCheck). putStateInSettings: the processor's state into
+    // the settings' "filterState".
+    WorkWriter(juce::PropertiesFile& settings, const juce::File& settingsFile, FileWriteThread& disk,
+               std::function<void()> putStateInSettings, Lcd lcd);
 
     // Refuses every write from now on: the settings file may not be written in this run, why.
     void refuseWrites(const juce::String& why);
@@ -83,6 +86,7 @@ private:
     bool nothingNewToWrite();
 
     juce::PropertiesFile& settings;
+    const juce::File file;
     FileWriteThread& disk;
     std::function<void()> putStateInSettings;
     Lcd lcd;

@@ -65,9 +65,7 @@ const juce::Point<int> saveStateItem { 130, 57 };
 const juce::Point<int> loadStateItem { 130, 79 };
 const juce::Point<int> resetItem { 130, 112 };
 constexpr int chooserFileBoxFromBottom = 63;
-// The dialogs' buttons, from their middle across and from their bottom up: "Sair sem o trabalho"
-// of the close that would lose the work, "Restaurar" of the reset's question.
-const juce::Point<int> quitWithoutTheWorkButton { 80, 29 };
+// The reset question's "Restaurar", from the dialog's middle across and from its bottom up.
 const juce::Point<int> restoreButton { -58, 29 };
 const std::string resetQuestionTitle = "Restaurar o estado inicial";
 constexpr int stateFileSound = 321; // the factory sound a state file holds
@@ -473,23 +471,6 @@ bool newScreenForTheApp(OwnScreenDriver& driver)
     return driver.newScreen() && testing_support::ensureWindowManagerAtoms();
 }
 
-// Waits for a window of the app's with this title, nudging the app's main window once a second so
-// that the toolkit reads the events waiting for it; 0 when none came in time.
-Window waitForAppWindowTitled(Display* display, Window appWindow, const std::string& title)
-{
-    Window found = 0;
-    auto nudged = std::chrono::steady_clock::now();
-    waitFor([&] {
-        if (std::chrono::steady_clock::now() - nudged > 1s)
-        {
-            nudgeWindow(display, appWindow);
-            nudged = std::chrono::steady_clock::now();
-        }
-        return (found = findWindowTitled(display, title)) != 0;
-    }, 30s);
-    return found;
-}
-
 // Waits until no window of the app's has this title, nudging its main window; false when one
 // still had it in time.
 bool waitUntilClosed(Display* display, Window appWindow, const std::string& title)
@@ -498,13 +479,6 @@ bool waitUntilClosed(Display* display, Window appWindow, const std::string& titl
         nudgeWindow(display, appWindow);
         return findWindowTitled(display, title) == 0;
     }, 30s);
-}
-
-// Clicks a dialog's button, given from the dialog's middle across and from its bottom up.
-void clickButtonOf(Display* display, Window dialog, juce::Point<int> button)
-{
-    const auto area = windowArea(display, dialog);
-    click({ area.x + area.width / 2 + button.x, area.y + area.height - button.y });
 }
 
 // Presses a key in a dialog: a click on its top edge, where it has no control, gives it the

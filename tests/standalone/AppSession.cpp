@@ -399,6 +399,30 @@ void sendCloseButton(Display* display, Window window)
     sendClientMessage(display, window, "WM_PROTOCOLS", static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)));
 }
 
+// Waits for a window of the app's with this title, nudging the app's main window once a second so
+// that the toolkit reads the events waiting for it; 0 when none came in time.
+Window waitForAppWindowTitled(Display* display, Window appWindow, const std::string& title)
+{
+    Window found = 0;
+    auto nudged = std::chrono::steady_clock::now();
+    waitFor([&] {
+        if (std::chrono::steady_clock::now() - nudged > 1s)
+        {
+            nudgeWindow(display, appWindow);
+            nudged = std::chrono::steady_clock::now();
+        }
+        return (found = findWindowTitled(display, title)) != 0;
+    }, 30s);
+    return found;
+}
+
+// Clicks a dialog's button, given from the dialog's middle across and from its bottom up.
+void clickButtonOf(Display* display, Window dialog, juce::Point<int> button)
+{
+    const auto area = windowArea(display, dialog);
+    click({ area.x + area.width / 2 + button.x, area.y + area.height - button.y });
+}
+
 bool AppRun::closeAndWait(Display* display, Window window, std::chrono::seconds timeout)
 {
     sendCloseButton(display, window);

@@ -168,6 +168,15 @@ void nudgeWindow(Display* display, Window window);
 // Sends what a window manager sends when the user clicks the window's close button.
 void sendCloseButton(Display* display, Window window);
 
+// Waits for a window of the app's with this title, nudging the app's main window once a second so
+// that the toolkit reads the events waiting for it; 0 when none came in time.
+Window waitForAppWindowTitled(Display* display, Window appWindow, const std::string& title);
+
+// Clicks a dialog's button, given from the dialog's middle across and from its bottom up.
+void clickButtonOf(Display* display, Window dialog, juce::Point<int> button);
+// "Sair sem o trabalho" of the dialog a close shows when the work could not be written.
+inline const juce::Point<int> quitWithoutTheWorkButton { 80, 29 };
+
 // How a run of the app starts where it differs from a start from the desktop.
 struct AppStart
 {

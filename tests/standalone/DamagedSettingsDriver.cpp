@@ -3,10 +3,11 @@
 // the middle, as a full disk leaves it, one that is not XML at all, or a readable one whose state
 // is damaged in the middle or has a wrong length), must keep it aside byte for byte, say so on its
 // LCD until the musician acts and on standard error with the name it is kept as, and write a fresh
-// settings file beside it when its window is closed. The way the file is damaged is the last
-// argument; the LCD as it said so is kept as a PNG in the folder of the screenshot path, and on a
-// failure the screen at that path.
-//   damaged_settings_driver <standalone app> <screenshot.png> <cut|notxml|state|length>
+// settings file beside it when its window is closed. A named pipe at the settings path is no file
+// to read or put aside: the app must start all the same, say so, write nothing, and end a close
+// with a failure status. The way the file is damaged is the last argument; the LCD as it said so
+// is kept as a PNG in the folder of the screenshot path, and on a failure the screen at that path.
+//   damaged_settings_driver <standalone app> <screenshot.png> <cut|notxml|state|length|fifo>
 
 #include "AppSession.h"
 #include "support/ScreenGrab.h"
@@ -15,10 +16,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 
 namespace
 {
@@ -78,14 +82,53 @@ juce::MemoryBlock damaged(const std::string& how)
     return { text, sizeof(text) - 1 };
 }
 
+// A named pipe at the settings path, whose open would wait for a writer: the app starts all the
+// same and says on standard error that the path is not a file, and on its LCD that it writes no
+// settings; it writes nothing there or beside it, and a close, answered "Sair sem o trabalho",
+// ends with status 1.
+void playNamedPipe(const OwnScreenDriver& driver, const juce::File& settings, const juce::File& lcdKept)
+{
+    const auto path = settings.getFullPathName().toStdString();
+    if (!expect(mkfifo(path.c_str(), 0600) == 0, "a named pipe is made at the settings path"))
+        return;
+    AppStart start;
+    start.errorsFile = driver.home + "/app-errors.txt";
+    AppRun run(driver.app, driver.home, start);
+    const Window window = run.waitForWindow(driver.display);
+    if (!expect(window != 0, "the app starts with a named pipe at its settings path"
+                                 + (window != 0 ? std::string() : " (" + (run.hasEnded() ? run.howItEnded() : "no window") + ")")))
+        return;
+    const auto area = windowArea(driver.display, window);
+    expect(waitUntilShown(area), "the app shows its panel");
+    const PanelMap map;
+    testing_support::writePng(testing_support::grabScreen(panelOnScreen(area).area(map.areaOf(map.panel().lcd))),
+                              lcdKept);
+    const auto said = "\"" + path + "\" is left as it is: the path holds a named pipe, not a file";
+    const bool told = waitFor([&] { return run.errorOutput().find(said) != std::string::npos; }, goneLimit);
+    expect(told, "standard error says the settings path is not a file" + (told ? std::string() : ": " + run.errorOutput()));
+
+    sendCloseButton(driver.display, window);
+    const Window dialog = waitForAppWindowTitled(driver.display, window, juce::String::fromUTF8("Trabalho não gravado").toStdString());
+    if (expect(dialog != 0, "a close asks before it quits without the work"))
+        clickButtonOf(driver.display, dialog, quitWithoutTheWorkButton);
+    const bool ended = run.waitForEnd();
+    expect(ended && run.exitStatus() == 1, "the quit ends with status 1 (" + (ended ? run.howItEnded() : "still running") + ")");
+
+    struct stat info {};
+    expect(lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode), "the named pipe stays at the settings path");
+    const std::filesystem::path folder = settings.getParentDirectory().getFullPathName().toStdString();
+    const auto entries = std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+    expect(entries == 1, "nothing is written beside it (" + std::to_string(entries) + " entries in its folder)");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string how = argc >= 4 ? argv[3] : "";
-    if (how != "cut" && how != "notxml" && how != "state" && how != "length")
+    if (how != "cut" && how != "notxml" && how != "state" && how != "length" && how != "fifo")
     {
-        std::printf("usage: damaged_settings_driver <standalone app> <screenshot.png> <cut|notxml|state|length>\n");
+        std::printf("usage: damaged_settings_driver <standalone app> <screenshot.png> <cut|notxml|state|length|fifo>\n");
         return 2;
     }
     OwnScreenDriver driver(argc, argv, "damaged_settings_driver");
@@ -95,6 +138,13 @@ int main(int argc, char** argv)
     testing_support::ensureWindowManagerAtoms();
 
     const auto settings = settingsFile(driver.home);
+    const auto lcdKept = juce::File(juce::String(argv[2])).getSiblingFile("damaged-settings-" + juce::String(how) + "-lcd.png");
+    if (how == "fifo")
+    {
+        settings.getParentDirectory().createDirectory();
+        playNamedPipe(driver, settings, lcdKept);
+        return driver.finish();
+    }
     const auto keptAside = settings.getSiblingFile(settings.getFileName() + ".unreadable");
     const auto bytes = damaged(how);
     settings.getParentDirectory().createDirectory();
@@ -112,7 +162,6 @@ int main(int argc, char** argv)
         const PanelMap map;
         const auto lcd = screen.area(map.areaOf(map.panel().lcd));
         const auto said = testing_support::grabScreen(lcd);
-        const auto lcdKept = juce::File(juce::String(argv[2])).getSiblingFile("damaged-settings-" + juce::String(how) + "-lcd.png");
         testing_support::writePng(said, lcdKept);
         std::this_thread::sleep_for(standingWatch);
         expect(testing_support::samePixels(testing_support::grabScreen(lcd), said),

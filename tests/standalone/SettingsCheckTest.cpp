@@ -3,7 +3,8 @@
 // its binary layouts), and one whose state the processor would refuse; through a link, the file the
 // link leads to. A readable one stays where it is, and so does a good file another copy of the app
 // writes in its place as it is checked. A file that cannot be read at all, or cannot be put aside,
-// is left as it is, and the app is told to write no settings.
+// is left as it is, and the app is told to write no settings. The check reads no more of a file
+// than the toolkit does, in bounded memory, and never opens what is not a file.
 
 #include "processor/FileReplacement.h"
 #include "processor/PluginProcessor.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <deque>
@@ -24,6 +26,8 @@
 #include <vector>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -46,6 +50,18 @@ struct OtherCopy
     }
 };
 OtherCopy otherCopy;
+
+// The most memory the process has held at once so far, in kilobytes.
+long peakMemoryKb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// What a look at a settings file may add to that: a few times the most the check ever reads of a
+// file, far below what reading a file whole that inflates to a gigabyte takes.
+constexpr long mostMemoryKb = 96 * 1024;
 
 template <typename Function>
 Function* systemCall(const char* name)
@@ -126,6 +142,37 @@ protected:
         return bytes;
     }
 
+    // A compressed binary settings file ("CPRP") of these pairs, its zlib stream going on with this
+    // many bytes of one kind (about a kilobyte of file for a megabyte of them): after the pairs,
+    // or as the value of one more pair.
+    enum class Tail
+    {
+        afterThePairs,
+        aLastValue,
+    };
+    static juce::MemoryBlock compressedWith(const juce::StringPairArray& pairs, Tail tail, size_t tailBytes, char tailByte)
+    {
+        juce::MemoryOutputStream file;
+        file.writeInt(juce::ByteOrder::littleEndianInt("CPRP"));
+        {
+            juce::GZIPCompressorOutputStream zipped(file, 9);
+            zipped.writeInt(pairs.size() + (tail == Tail::aLastValue ? 1 : 0));
+            for (const auto& key : pairs.getAllKeys())
+            {
+                zipped.writeString(key);
+                zipped.writeString(pairs[key]);
+            }
+            if (tail == Tail::aLastValue)
+                zipped.writeString("windowX");
+            const std::vector<char> run(1 << 20, tailByte);
+            for (size_t left = tailBytes; left > 0; left -= std::min(left, run.size()))
+                zipped.write(run.data(), std::min(left, run.size()));
+            if (tail == Tail::aLastValue)
+                zipped.writeByte(0);
+        }
+        return file.getMemoryBlock();
+    }
+
     static juce::MemoryBlock firstBytes(const juce::MemoryBlock& bytes, size_t size)
     {
         return { bytes.getData(), size };
@@ -170,6 +217,14 @@ TEST_F(SettingsCheckTest, AFileTheAppCannotUseIsPutAsideByteForByte)
     const auto binary = settingsHolding(good.toBase64Encoding(), juce::PropertiesFile::storeAsBinary);
     const auto compressed = settingsHolding(good.toBase64Encoding(), juce::PropertiesFile::storeAsCompressedBinary);
     const std::string notDecompressing = "CPRPnot a zlib stream";
+    // Far more than the app ever writes, and more memory than a start may take: the toolkit reads
+    // the pairs and stops, so a file whose zlib stream goes on with a gigabyte of zeros after them
+    // reads as the pairs alone; one value of a gigabyte cannot be read at all.
+    constexpr size_t gigabyte = size_t(1) << 30;
+    juce::StringPairArray goodPair;
+    goodPair.set("filterState", good.toBase64Encoding());
+    auto hugeXml = settingsHolding(good.toBase64Encoding());
+    hugeXml.append(std::string(20 << 20, ' ').data(), 20 << 20); // spaces after the document
     // Through a link, as a dotfile manager keeps the file.
     const auto behindTheLink = folder.getChildFile("dotfiles").getChildFile("orniva.settings");
 
@@ -200,6 +255,9 @@ TEST_F(SettingsCheckTest, AFileTheAppCannotUseIsPutAsideByteForByte)
         { "behind a link, cut short", cutShort, true, "dotfiles/orniva.settings" },
         // "sub" links to dotfiles/inner: the system goes up from there, into dotfiles.
         { "behind a link through a linked folder and .., cut short", cutShort, true, "sub/../orniva.settings" },
+        { "compressed, a gigabyte of zeros after its pairs", compressedWith(goodPair, Tail::afterThePairs, gigabyte, 0), false },
+        { "compressed, a value of a gigabyte", compressedWith(goodPair, Tail::aLastValue, gigabyte, 'A'), true },
+        { "XML, far larger than the app writes", hugeXml, true },
     };
     for (const auto& c : cases)
     {
@@ -215,18 +273,28 @@ TEST_F(SettingsCheckTest, AFileTheAppCannotUseIsPutAsideByteForByte)
             ASSERT_EQ(symlink("dotfiles/inner", settings().getSiblingFile("sub").getFullPathName().toRawUTF8()), 0);
         }
 
-        const auto check = orx::checkSettingsAtStart(settings());
+        // In a child process of its own, whose memory is measured.
+        const auto told = juce::StringArray::fromLines(standalone_testing::toldByChild([&] {
+            const auto before = peakMemoryKb();
+            const auto check = orx::checkSettingsAtStart(settings());
+            return (check.keptAside.getFullPathName() + "\n" + check.noWrites + "\n"
+                    + juce::String(peakMemoryKb() - before))
+                .toStdString();
+        }));
+        ASSERT_EQ(told.size(), 3) << "the check ended the process: " << told.joinIntoString("\n");
+        const orx::SettingsCheck check { told[0].isEmpty() ? juce::File() : juce::File(told[0]), told[1] };
+        EXPECT_LT(told[2].getLargeIntValue(), mostMemoryKb) << "peak memory taken by the check, in kilobytes";
         EXPECT_EQ(check.noWrites, juce::String());
         if (c.putAside)
         {
             EXPECT_EQ(check.keptAside, file.getSiblingFile(file.getFileName() + ".unreadable"));
-            EXPECT_EQ(bytesOf(check.keptAside), c.content);
+            EXPECT_TRUE(bytesOf(check.keptAside) == c.content);
             EXPECT_FALSE(file.exists()) << "the app starts on its defaults";
         }
         else
         {
             EXPECT_EQ(check.keptAside, juce::File());
-            EXPECT_EQ(bytesOf(file), c.content);
+            EXPECT_TRUE(bytesOf(file) == c.content);
             EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles), 1);
         }
         if (c.link != nullptr)
@@ -316,6 +384,49 @@ TEST_F(SettingsCheckTest, NoFileThereIsNothingToKeep)
         const auto check = orx::checkSettingsAtStart(c.arrange());
         EXPECT_EQ(check.keptAside, juce::File());
         EXPECT_EQ(check.noWrites, juce::String());
+    }
+}
+
+// What is at the path is not a file: a named pipe, whose open would wait for a writer, or a
+// device. The check opens none of them (in a child process, ended by a watchdog should it wait),
+// says so, and the app is told to write no settings.
+TEST_F(SettingsCheckTest, SomethingThatIsNotAFileIsSaidAndNeverOpened)
+{
+    constexpr unsigned watchdogSeconds = 20;
+    const auto pipe = folder.getChildFile("pipe");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "a named pipe", [&] { ASSERT_EQ(mkfifo(settings().getFullPathName().toRawUTF8(), 0600), 0); },
+          "the path holds a named pipe, not a file" },
+        { "a link to a named pipe",
+          [&] {
+              ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+              ASSERT_TRUE(pipe.createSymbolicLink(settings(), true));
+          },
+          "the path holds a named pipe, not a file" },
+        { "a link to a device", [&] { ASSERT_TRUE(juce::File("/dev/null").createSymbolicLink(settings(), true)); },
+          "the path holds a device, not a file" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        c.arrange();
+        const auto told = standalone_testing::toldByChild([&] {
+            alarm(watchdogSeconds);
+            const auto check = orx::checkSettingsAtStart(settings());
+            return (check.noWrites + (check.notAFile ? "" : " (taken for a file)")
+                    + (check.keptAside == juce::File() ? "" : " (put aside)"))
+                .toStdString();
+        });
+        EXPECT_EQ(told, c.said) << (told.empty() ? "the check waited until the watchdog ended it" : "");
+        EXPECT_FALSE(aside(".unreadable").exists()) << "nothing was put aside";
     }
 }
 
