@@ -118,12 +118,11 @@ void Panel::updateLcd()
     // or controller being moved, and its time runs only while it is on the line: it waits under
     // them instead of running out unseen.
     const int target = proc.learnTarget.load();
-    if (lcdMessageTicks > 0 && !highlight && lcdLearnTicks == 0 && target < 0)
+    if (!lcdMessages.isEmpty() && !highlight && lcdLearnTicks == 0 && target < 0)
     {
-        if (!lcdMessageStands)
-            --lcdMessageTicks;
-        status = lcdMessageText;
+        status = lcdMessages.shown();
         highlight = true;
+        lcdMessages.refreshShown();
     }
 
     if (lcdLearnTicks > 0)
@@ -151,33 +150,27 @@ void Panel::updateLcd()
 
 void Panel::showMessage(const juce::String& text)
 {
-    lcdMessageText = text;
-    lcdMessageTicks = messageUpdates;
-    lcdMessageStands = false;
-    juce::Desktop::getInstance().removeGlobalMouseListener(&pressWatch);
+    lcdMessages.show(text, messageUpdates);
 }
 
 void Panel::showStandingMessage(const juce::String& text)
 {
-    showMessage(text);
-    lcdMessageStands = true;
+    lcdMessages.showStanding(text, messageUpdates);
     juce::Desktop::getInstance().addGlobalMouseListener(&pressWatch);
 }
 
 void Panel::withdrawMessage(const juce::String& text)
 {
-    if (lcdMessageTicks == 0 || lcdMessageText != text)
-        return;
-    lcdMessageTicks = 0;
-    lcdMessageStands = false;
-    juce::Desktop::getInstance().removeGlobalMouseListener(&pressWatch);
+    lcdMessages.withdraw(text);
+    if (!lcdMessages.anyStanding())
+        juce::Desktop::getInstance().removeGlobalMouseListener(&pressWatch);
 }
 
 void Panel::PressWatch::mouseDown(const juce::MouseEvent& e)
 {
     if (e.eventComponent != &panel && !panel.isParentOf(e.eventComponent))
         return;
-    panel.lcdMessageStands = false;
+    panel.lcdMessages.letGo();
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
 }
 

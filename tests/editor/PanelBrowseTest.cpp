@@ -394,14 +394,14 @@ TEST_F(PanelBrowseTest, ResultsLoadSoundsAndStartOrCancelLearning)
     for (const int id : { 1000, 2002 })
     {
         SCOPED_TRACE(id);
-        panel.lcdMessageTicks = 0;
+        panel.lcdMessages.clear();
         if (id == 2002)
             panel.chooserResult(id, broken);
         else
             panel.browseResult(id, { broken });
         EXPECT_EQ(proc.soundName, "Saved Sound");
-        EXPECT_EQ(panel.lcdMessageText, utf8("ARQUIVO DE SOM INVÁLIDO"));
-        EXPECT_GT(panel.lcdMessageTicks, 0);
+        EXPECT_EQ(panel.lcdMessages.shown(), utf8("ARQUIVO DE SOM INVÁLIDO"));
+        EXPECT_GT(panel.lcdMessages.refreshesLeft(), 0);
     }
 
     // Dismissed: nothing at all.
@@ -793,20 +793,20 @@ TEST_F(PanelBrowseTest, ImportChangesOnlyTheNamedMemoriesOrSaysWhyNot)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);
-        panel.lcdMessageTicks = 0;
+        panel.lcdMessages.clear();
         panel.chooserResult(2004, makeFile(folder.getChildFile("in.ornivabank"), c.text));
-        EXPECT_EQ(panel.lcdMessageText, utf8(c.message));
-        EXPECT_EQ(panel.lcdMessageTicks, 60);
+        EXPECT_EQ(panel.lcdMessages.shown(), utf8(c.message));
+        EXPECT_EQ(panel.lcdMessages.refreshesLeft(), 60);
         EXPECT_TRUE(memoryButtonsRepainted());
         for (size_t i = 0; i < before.size(); ++i)
             EXPECT_TRUE(proc.memories[i].state.isEquivalentTo(before[i].state));
     }
 
-    panel.lcdMessageTicks = 0;
+    panel.lcdMessages.clear();
     panel.chooserResult(
         2004, makeFile(folder.getChildFile("in.ornivabank"),
                        R"(<MEMORIES><SOUND slot="3" name="Four"/><SOUND slot="7" name="Eight"/></MEMORIES>)"));
-    EXPECT_EQ(panel.lcdMessageTicks, 0);
+    EXPECT_EQ(panel.lcdMessages.refreshesLeft(), 0);
     EXPECT_TRUE(memoryButtonsRepainted());
     for (size_t i = 0; i < before.size(); ++i)
     {
@@ -878,7 +878,7 @@ TEST_F(PanelBrowseTest, AFailedSaveOrExportStandsOnTheLcdAndSaysWhichFileAndWhy)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        panel.withdrawMessage(panel.lcdMessageText);
+        panel.withdrawMessage(panel.lcdMessages.shown());
         folder.deleteRecursively();
         folder.createDirectory();
         c.standThere();
