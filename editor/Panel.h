@@ -167,7 +167,8 @@ public:
     // Builds the menu anew and shows it against the BROWSE button; the answer goes to browseResult.
     void showBrowseMenu();
     // The sound files directly inside the sound folder, "*.orniva", sorted by name without regard
-    // to case (a case-sensitive tie-break keeps "Pad" and "pad" apart).
+    // to case (a case-sensitive tie-break keeps "Pad" and "pad" apart). The temporary files of
+    // saves are never among them; those no save holds any more are removed.
     juce::Array<juce::File> soundFiles() const;
     // The menu as data: the factory categories, "MEUS SONS" (the first 500 of files), the file
     // actions and the controller submenu.

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace
 {
 using editor_testing::EditorHarness;
@@ -244,6 +248,8 @@ TEST_F(PanelBrowseTest, MySoundsListsTheFolderSortedWithoutRegardToCase)
         const char* what;
         std::vector<const char*> files;
         std::vector<const char*> listed;
+        std::vector<const char*> gone {}; // removed by the listing
+        const char* held = nullptr;       // locked by a save in progress meanwhile
     } cases[] = {
         { "empty folder", {}, {} },
         { "mixed names and other files",
@@ -253,6 +259,13 @@ TEST_F(PanelBrowseTest, MySoundsListsTheFolderSortedWithoutRegardToCase)
         { "extension in capitals", { "UPPER.ORNIVA", "lower.orniva" }, { "lower", "UPPER" } },
         // The whole file name counts: " " comes before ".", and the case breaks a tie.
         { "same name in two cases", { "pad.orniva", "Pad.orniva", "PAD 2.orniva" }, { "PAD 2", "Pad", "pad" } },
+        // What a save killed halfway left is no sound, and goes; a name only like it is a sound.
+        { "temporary files of saves that never finished",
+          { "Lead Show_tempde110f39.orniva", "Lead Show.orniva", "New_temp0000abcd.orniva", "My_temp.orniva" },
+          { "Lead Show", "My_temp" },
+          { "Lead Show_tempde110f39.orniva", "New_temp0000abcd.orniva" } },
+        { "the temporary file of a save in progress", { "Lead Show_tempde110f39.orniva", "Lead Show.orniva" },
+          { "Lead Show" }, {}, "Lead Show_tempde110f39.orniva" },
     };
     for (const auto& c : cases)
     {
@@ -262,7 +275,21 @@ TEST_F(PanelBrowseTest, MySoundsListsTheFolderSortedWithoutRegardToCase)
             makeFile(soundFolder().getChildFile(name));
         soundFolder().getChildFile("folder.orniva").createDirectory(); // a folder is not a sound
 
+        const int held = c.held == nullptr
+                             ? -1
+                             : open(soundFolder().getChildFile(c.held).getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        if (c.held != nullptr)
+            ASSERT_EQ(flock(held, LOCK_EX), 0);
         const auto files = panel.soundFiles();
+        if (held >= 0)
+            close(held);
+        for (const auto* name : c.files)
+        {
+            const bool gone = std::find_if(c.gone.begin(), c.gone.end(), [name](const char* g) {
+                                  return juce::String(g) == name;
+                              }) != c.gone.end();
+            EXPECT_NE(soundFolder().getChildFile(name).exists(), gone) << name;
+        }
         const auto menu = panel.browseMenu(files);
         const auto* mine = submenu(menu, "MEUS SONS");
         ASSERT_NE(mine, nullptr);
