@@ -125,6 +125,8 @@ public:
 
     // ---- LCD ------------------------------------------------------------------------------------
     void updateLcd();
+    // Takes up how the controller file's last writes went (see OrnivaProcessor).
+    void followControllerFile();
     juce::String targetName(int code) const;
     // Puts a failure message on the LCD's status line for 60 refreshes, counted from when it is
     // first on the line (a learn prompt or a learned message shows first). It shows over the
@@ -288,6 +290,8 @@ public:
     juce::String lcdLearnText;
     int lcdCcRow = -1;
     LcdMessages lcdMessages; // failure messages (a file not read, a save that failed)
+    int seenControllerFailures = 0;      // the controller file's failed writes the LCD took up
+    bool controllerFileWasBehind = false; // as the processor said at the last refresh
 
     // Hears every press in the program while a message stands, to let them go at the first one on
     // the panel: a press on a button or a knob never reaches the panel itself.

@@ -17,6 +17,13 @@ constexpr int messageUpdates = 60;    // and so does a failure message, once it 
 constexpr int lastPadSlot = 15;       // M16 ends a pad sequence
 constexpr int nameLength = 40;
 
+// Said while the controller file is behind the maps the musician learnt.
+const juce::String& controllerFailure()
+{
+    static const juce::String text { "ERRO AO GRAVAR O CONTROLADOR" };
+    return text;
+}
+
 juce::String threeDigits(int n) { return juce::String(n).paddedLeft('0', 3); }
 
 // "CUTOFF   1.20 kHz": the parameter's name in capitals, three blanks, its value text.
@@ -113,6 +120,7 @@ void Panel::updateLcd()
         proc.stateUnreadable = false;
         showMessage(utf8("ESTADO SALVO NÃO PÔDE SER LIDO"));
     }
+    followControllerFile();
 
     // A failure message stands below the learned message, the learn prompt and the value of a knob
     // or controller being moved, and its time runs only while it is on the line: it waits under
@@ -146,6 +154,26 @@ void Panel::updateLcd()
     lcd.badge = badge;
     lcd.highlight = highlight;
     lcd.repaint();
+}
+
+void Panel::followControllerFile()
+{
+    // A learn, forget or clear whose file could not be written stands until a later write of the
+    // file goes through; it takes the place of the learned message, which would say the learn is
+    // kept when it is not.
+    const bool behind = proc.controllerFileBehind;
+    if (proc.controllerWriteFailures != seenControllerFailures)
+    {
+        seenControllerFailures = proc.controllerWriteFailures;
+        if (behind)
+        {
+            lcdLearnTicks = 0;
+            showStandingMessage(controllerFailure());
+        }
+    }
+    if (!behind && controllerFileWasBehind)
+        withdrawMessage(controllerFailure());
+    controllerFileWasBehind = behind;
 }
 
 void Panel::showMessage(const juce::String& text)

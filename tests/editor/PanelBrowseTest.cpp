@@ -1,4 +1,5 @@
 #include "EditorHarness.h"
+#include "PanelTestParts.h"
 
 #include "editor/DialogPresenter.h"
 #include "editor/MenuPresenter.h"
@@ -871,65 +872,95 @@ TEST_F(PanelBrowseTest, ExportClearImportGivesBackTheSameMemories)
 
 // ---- writes that fail -----------------------------------------------------------------------------
 
-// A sound or a bank that cannot be written leaves what stands there as it was, stands on the LCD
-// past the usual 60 updates, and names the file and the reason on standard error.
+// A sound, a bank or the controller map that cannot be written leaves what stands there as it
+// was, stands on the LCD past the usual 60 updates from the first update on (a learn not kept is
+// said in place of its learned message), and names the file and the reason on standard error.
 TEST_F(PanelBrowseTest, AFailedSaveOrExportStandsOnTheLcdAndSaysWhichFileAndWhy)
 {
     const auto folder = soundFolder();
     const auto sound = folder.getChildFile("Stuck.orniva"); // where a save of "Stuck" goes
     const auto earlierBank = folder.getChildFile("earlier.ornivabank");
+    const auto map = orx::OrnivaProcessor::controllerFile();
 
+    enum Writing { savingTheSound, exporting, learning, clearingTheController };
     const struct
     {
         const char* what;
         std::function<void()> standThere; // what is there before the write
-        bool exporting;                   // else the sound "Stuck" is saved
-        juce::File file;                  // the sound's file, or the bank chosen
+        Writing writing;
+        juce::File file; // the sound's file, the bank chosen or the controller map
         int error;
     } cases[] = {
-        { "a folder where the sound should be", [&] { makeFile(sound.getChildFile("inside.orniva"), "kept"); }, false,
-          sound, EISDIR },
+        { "a folder where the sound should be", [&] { makeFile(sound.getChildFile("inside.orniva"), "kept"); },
+          savingTheSound, sound, EISDIR },
         { "a file where the sound folder should be",
           [&] {
               folder.deleteRecursively();
               folder.replaceWithText("kept");
           },
-          false, sound, ENOTDIR },
+          savingTheSound, sound, ENOTDIR },
         { "a folder where the bank should be",
-          [&] { makeFile(folder.getChildFile("x.ornivabank").getChildFile("inside.orniva"), "kept"); }, true,
+          [&] { makeFile(folder.getChildFile("x.ornivabank").getChildFile("inside.orniva"), "kept"); }, exporting,
           folder.getChildFile("x.ornivabank"), EISDIR },
-        { "a bank where the bank's folder should be", [&] { makeFile(earlierBank, "<MEMORIES/>"); }, true,
+        { "a bank where the bank's folder should be", [&] { makeFile(earlierBank, "<MEMORIES/>"); }, exporting,
           earlierBank.getChildFile("x.ornivabank"), ENOTDIR },
-        { "a folder that is not there", [] {}, true, folder.getChildFile("gone").getChildFile("x.ornivabank"), ENOENT },
+        { "a folder that is not there", [] {}, exporting, folder.getChildFile("gone").getChildFile("x.ornivabank"),
+          ENOENT },
+        { "a folder where the controller map should be, at a learn",
+          [&] { makeFile(map.getChildFile("inside.xml"), "kept"); }, learning, map, EISDIR },
+        { "a folder where the controller map should be, at a clear",
+          [&] { makeFile(map.getChildFile("inside.xml"), "kept"); }, clearingTheController, map, EISDIR },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         panel.withdrawMessage(panel.lcdMessages.shown());
         folder.deleteRecursively();
+        map.deleteRecursively();
         folder.createDirectory();
         c.standThere();
         const auto before = contentsOf(FreshUserFolder::folder());
 
         testing::internal::CaptureStderr();
-        if (c.exporting)
+        if (c.writing == exporting)
             panel.chooserResult(2003, c.file);
-        else
+        else if (c.writing == savingTheSound)
             panel.applySave("Stuck", "PAD");
+        else if (c.writing == clearingTheController)
+            panel.browseResult(3005, {});
+        else
+        {
+            proc.startLearn(1000 + orx::paramIndex("cutoff"));
+            panel_parts::playBlock(proc, juce::MidiMessage::controllerEvent(1, 74, 64));
+            proc.timerCallback(); // commits the learn
+        }
         const juce::String told = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(contentsOf(FreshUserFolder::folder()), before);
-        const juce::String start = c.exporting ? "ORNIVA X: the memories could not be exported to \""
-                                               : "ORNIVA X: the sound could not be saved as \"";
+        const juce::String start = c.writing == exporting  ? "ORNIVA X: the memories could not be exported to \""
+                                   : c.writing == savingTheSound ? "ORNIVA X: the sound could not be saved as \""
+                                                                 : "ORNIVA X: the controller map could not be saved as \"";
         EXPECT_TRUE(told.startsWith(start + c.file.getFullPathName() + "\": ")) << told;
         EXPECT_TRUE(told.contains(std::strerror(c.error))) << told;
         EXPECT_TRUE(told.endsWith(". The file there is as it was.\n")) << told;
         EXPECT_EQ(told.indexOfChar('\n'), told.length() - 1) << told; // one line
 
+        const juce::String message = c.writing == exporting        ? utf8("ERRO AO EXPORTAR AS MEMÓRIAS")
+                                     : c.writing == savingTheSound ? juce::String("ERRO AO SALVAR O SOM")
+                                                                   : juce::String("ERRO AO GRAVAR O CONTROLADOR");
+        h.tick();
+        EXPECT_EQ(panel.lcd.status, message);
         h.tick(100);
-        EXPECT_EQ(panel.lcd.status, c.exporting ? utf8("ERRO AO EXPORTAR AS MEMÓRIAS") : "ERRO AO SALVAR O SOM");
+        EXPECT_EQ(panel.lcd.status, message);
         EXPECT_TRUE(panel.lcd.highlight);
     }
+
+    // The controller map's failure goes once the map is written after all.
+    map.deleteRecursively();
+    panel.browseResult(3005, {});
+    h.tick();
+    EXPECT_NE(panel.lcd.status, "ERRO AO GRAVAR O CONTROLADOR");
+    EXPECT_FALSE(panel.lcd.highlight);
 }
 
 } // namespace
