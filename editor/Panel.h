@@ -7,6 +7,7 @@
 #include "editor/Keys.h"
 #include "editor/Knob.h"
 #include "editor/Lcd.h"
+#include "editor/LcdMessages.h"
 #include "editor/MatrixRow.h"
 #include "editor/MemButton.h"
 #include "editor/MenuChip.h"
@@ -124,15 +125,19 @@ public:
 
     // ---- LCD ------------------------------------------------------------------------------------
     void updateLcd();
+    // Takes up how the controller file's last writes went (see OrnivaProcessor).
+    void followControllerFile();
     juce::String targetName(int code) const;
     // Puts a failure message on the LCD's status line for 60 refreshes, counted from when it is
-    // first on the line (a learn prompt or a learned message shows first).
+    // first on the line (a learn prompt or a learned message shows first). It shows over the
+    // standing messages, which show again once it is read.
     void showMessage(const juce::String& text);
     // The same for a message that must not go unread (the work or a file not kept): it stands
-    // until the musician presses anything on the panel, and its 60 refreshes run from then.
+    // until the musician presses anything on the panel, and its 60 refreshes run from then. Each
+    // stands on its own: the newest shows, and the ones beneath show again when it goes.
     void showStandingMessage(const juce::String& text);
-    // Takes the message off the LCD when it is this text and still to be read (what it said is no
-    // longer so: a write that failed went through since); any other message stays.
+    // Takes the message with this text off the LCD while it is still to be read (what it said is
+    // no longer so: a write that failed went through since); every other message stays.
     void withdrawMessage(const juce::String& text);
 
 private:
@@ -164,7 +169,8 @@ public:
     // Builds the menu anew and shows it against the BROWSE button; the answer goes to browseResult.
     void showBrowseMenu();
     // The sound files directly inside the sound folder, "*.orniva", sorted by name without regard
-    // to case (a case-sensitive tie-break keeps "Pad" and "pad" apart).
+    // to case (a case-sensitive tie-break keeps "Pad" and "pad" apart). The temporary files of
+    // saves are never among them; those no save holds any more are removed.
     juce::Array<juce::File> soundFiles() const;
     // The menu as data: the factory categories, "MEUS SONS" (the first 500 of files), the file
     // actions and the controller submenu.
@@ -283,12 +289,12 @@ public:
     int lcdCcTicks = 0;
     juce::String lcdLearnText;
     int lcdCcRow = -1;
-    juce::String lcdMessageText; // a failure message (a file not read, a save that failed)
-    int lcdMessageTicks = 0;     // updates it still stands once on the line
-    bool lcdMessageStands = false; // until the musician presses anything on the panel
+    LcdMessages lcdMessages; // failure messages (a file not read, a save that failed)
+    int seenControllerFailures = 0;      // the controller file's failed writes the LCD took up
+    bool controllerFileWasBehind = false; // as the processor said at the last refresh
 
-    // Hears every press in the program while a message stands, to end it at the first one on the
-    // panel: a press on a button or a knob never reaches the panel itself.
+    // Hears every press in the program while a message stands, to let them go at the first one on
+    // the panel: a press on a button or a knob never reaches the panel itself.
     struct PressWatch : juce::MouseListener
     {
         explicit PressWatch(Panel& watched) : panel(watched) {}

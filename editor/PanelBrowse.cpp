@@ -134,7 +134,12 @@ std::unique_ptr<juce::AlertWindow> controllerListWindow(const juce::String& mess
 
 juce::Array<juce::File> Panel::soundFiles() const
 {
-    auto files = OrnivaProcessor::userFolder().findChildFiles(juce::File::findFiles, false, soundPattern);
+    // What a save that never finished left is no sound: it goes, unless a save in progress still
+    // holds it, and is never listed either way.
+    const auto folder = OrnivaProcessor::userFolder();
+    removeLeftOverTemporaryFilesIn(folder, soundExtension);
+    auto files = folder.findChildFiles(juce::File::findFiles, false, soundPattern);
+    files.removeIf([](const juce::File& f) { return isTemporaryFileName(f.getFileName(), soundExtension); });
     std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
         const auto& x = a.getFullPathName();
         const auto& y = b.getFullPathName();

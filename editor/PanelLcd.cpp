@@ -17,6 +17,13 @@ constexpr int messageUpdates = 60;    // and so does a failure message, once it 
 constexpr int lastPadSlot = 15;       // M16 ends a pad sequence
 constexpr int nameLength = 40;
 
+// Said while the controller file is behind the maps the musician learnt.
+const juce::String& controllerFailure()
+{
+    static const juce::String text { "ERRO AO GRAVAR O CONTROLADOR" };
+    return text;
+}
+
 juce::String threeDigits(int n) { return juce::String(n).paddedLeft('0', 3); }
 
 // "CUTOFF   1.20 kHz": the parameter's name in capitals, three blanks, its value text.
@@ -113,17 +120,17 @@ void Panel::updateLcd()
         proc.stateUnreadable = false;
         showMessage(utf8("ESTADO SALVO NÃO PÔDE SER LIDO"));
     }
+    followControllerFile();
 
     // A failure message stands below the learned message, the learn prompt and the value of a knob
     // or controller being moved, and its time runs only while it is on the line: it waits under
     // them instead of running out unseen.
     const int target = proc.learnTarget.load();
-    if (lcdMessageTicks > 0 && !highlight && lcdLearnTicks == 0 && target < 0)
+    if (!lcdMessages.isEmpty() && !highlight && lcdLearnTicks == 0 && target < 0)
     {
-        if (!lcdMessageStands)
-            --lcdMessageTicks;
-        status = lcdMessageText;
+        status = lcdMessages.shown();
         highlight = true;
+        lcdMessages.refreshShown();
     }
 
     if (lcdLearnTicks > 0)
@@ -149,35 +156,49 @@ void Panel::updateLcd()
     lcd.repaint();
 }
 
+void Panel::followControllerFile()
+{
+    // A learn, forget or clear whose file could not be written stands until a later write of the
+    // file goes through; it takes the place of the learned message, which would say the learn is
+    // kept when it is not.
+    const bool behind = proc.controllerFileBehind;
+    if (proc.controllerWriteFailures != seenControllerFailures)
+    {
+        seenControllerFailures = proc.controllerWriteFailures;
+        if (behind)
+        {
+            lcdLearnTicks = 0;
+            showStandingMessage(controllerFailure());
+        }
+    }
+    if (!behind && controllerFileWasBehind)
+        withdrawMessage(controllerFailure());
+    controllerFileWasBehind = behind;
+}
+
 void Panel::showMessage(const juce::String& text)
 {
-    lcdMessageText = text;
-    lcdMessageTicks = messageUpdates;
-    lcdMessageStands = false;
-    juce::Desktop::getInstance().removeGlobalMouseListener(&pressWatch);
+    lcdMessages.show(text, messageUpdates);
 }
 
 void Panel::showStandingMessage(const juce::String& text)
 {
-    showMessage(text);
-    lcdMessageStands = true;
+    lcdMessages.showStanding(text, messageUpdates);
     juce::Desktop::getInstance().addGlobalMouseListener(&pressWatch);
 }
 
 void Panel::withdrawMessage(const juce::String& text)
 {
-    if (lcdMessageTicks == 0 || lcdMessageText != text)
-        return;
-    lcdMessageTicks = 0;
-    lcdMessageStands = false;
-    juce::Desktop::getInstance().removeGlobalMouseListener(&pressWatch);
+    lcdMessages.withdraw(text);
+    if (!lcdMessages.anyStanding())
+        juce::Desktop::getInstance().removeGlobalMouseListener(&pressWatch);
 }
 
 void Panel::PressWatch::mouseDown(const juce::MouseEvent& e)
 {
     if (e.eventComponent != &panel && !panel.isParentOf(e.eventComponent))
         return;
-    panel.lcdMessageStands = false;
+    panel.lcdMessages.letGo();
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
 }
 

@@ -372,20 +372,20 @@ void ControllerMap::readRow(const juce::XmlElement& row, Entries& into)
     into[static_cast<size_t>(table * size + (channel - 1) * 128 + number)] = static_cast<int16_t>(code);
 }
 
-void ControllerMap::write(const juce::File& file)
+FileWrite ControllerMap::write(const juce::File& file)
 {
     if (!keepUnreadable(file))
-        return;
-    // Written through a temporary file that then replaces the old one: a crash leaves either
-    // the old file or the new one, never half of one.
-    if (toXml()->writeTo(file))
+        return failureFromErrno("cannot keep the unreadable file there aside");
+    const auto written = replaceFileContent(file, *toXml());
+    if (written.ok())
         saved = entries();
+    return written;
 }
 
-void ControllerMap::save(const juce::File& file)
+FileWrite ControllerMap::save(const juce::File& file)
 {
     merge(file);
-    write(file);
+    return write(file);
 }
 
 std::unique_ptr<juce::XmlElement> ControllerMap::toXml() const

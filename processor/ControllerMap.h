@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/FileReplacement.h"
 #include "processor/ParamTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,13 +88,14 @@ public:
     // unreadable file changes nothing.
     void merge(const juce::File& file);
 
-    // Writes the maps as the controller file. A file already there that cannot be read is
-    // first kept beside it (under ".unreadable"), so hand-made mappings are never lost.
-    // Failures are silent.
-    void write(const juce::File& file);
+    // Writes the maps as the controller file, as every file is written (replaceFileContent). A
+    // file already there that cannot be read is first kept beside it (under ".unreadable"), so
+    // hand-made mappings are never lost. A write that fails leaves the file and the maps as they
+    // were, and this map's changes count as unsaved still, so that the next write takes them.
+    FileWrite write(const juce::File& file);
 
     // merge, then write: this map's changes join whatever other instances saved meanwhile.
-    void save(const juce::File& file);
+    FileWrite save(const juce::File& file);
 
     // The first source mapped to code, e.g. "CC 74 ch2"; empty when none.
     juce::String label(int code) const;

@@ -801,7 +801,21 @@ void OrnivaProcessor::commitControllerLearn()
 
 // ---- controller maps -----------------------------------------------------------------------------
 
-void OrnivaProcessor::saveControllerMap() { controllerMap.save(controllerFile()); }
+void OrnivaProcessor::saveControllerMap()
+{
+    const auto file = controllerFile();
+    tellControllerWrite(controllerMap.save(file), file);
+}
+
+void OrnivaProcessor::tellControllerWrite(const FileWrite& written, const juce::File& file)
+{
+    controllerFileBehind = !written.ok();
+    if (written.ok())
+        return;
+    ++controllerWriteFailures;
+    sayNotWritten("the controller map could not be saved as", file, written);
+}
+
 juce::String OrnivaProcessor::controlLabel(int code) const { return controllerMap.label(code); }
 juce::StringArray OrnivaProcessor::describeControllerMap() const { return controllerMap.describe(); }
 
@@ -823,7 +837,7 @@ void OrnivaProcessor::forgetController(int code)
     const auto file = controllerFile();
     controllerMap.merge(file);
     controllerMap.forget(code);
-    controllerMap.write(file);
+    tellControllerWrite(controllerMap.write(file), file);
 }
 
 void OrnivaProcessor::clearControllerMap()
@@ -832,7 +846,7 @@ void OrnivaProcessor::clearControllerMap()
     const auto file = controllerFile();
     controllerMap.merge(file);
     controllerMap.clear();
-    controllerMap.write(file);
+    tellControllerWrite(controllerMap.write(file), file);
 }
 
 juce::File OrnivaProcessor::controllerFile()

@@ -120,6 +120,12 @@ public:
     // mappings other instances saved and removes only what this one removed.
     void saveControllerMap();
     static juce::File controllerFile();
+    // How the controller file's writes went, for the editor to take up on its tick (message
+    // thread only): every write that failed is counted, and the last write says whether the file
+    // holds the maps. After a failure the maps stay as learnt for this session and are written
+    // again at their next change.
+    int controllerWriteFailures = 0;
+    bool controllerFileBehind = false;
     void forgetController(int code); // every source of the code, here and in the file
     void clearControllerMap();       // every mapping, here and in the file
     juce::String controlLabel(int code) const;
@@ -222,6 +228,7 @@ private:
     void handleNoteOff(int key);
     void publishMeters(float peak, double blockBeat);
     void commitControllerLearn();
+    void tellControllerWrite(const FileWrite& written, const juce::File& file);
 
     HostLoadGate hostGate { *this };
     UserWork userWork { hostGate, UserWork::parameterHostOf(wrapperType) };

@@ -1,4 +1,5 @@
 #include "EditorHarness.h"
+#include "PanelTestParts.h"
 
 #include "editor/DialogPresenter.h"
 #include "editor/MenuPresenter.h"
@@ -17,6 +18,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -244,6 +249,8 @@ TEST_F(PanelBrowseTest, MySoundsListsTheFolderSortedWithoutRegardToCase)
         const char* what;
         std::vector<const char*> files;
         std::vector<const char*> listed;
+        std::vector<const char*> gone {}; // removed by the listing
+        const char* held = nullptr;       // locked by a save in progress meanwhile
     } cases[] = {
         { "empty folder", {}, {} },
         { "mixed names and other files",
@@ -253,6 +260,13 @@ TEST_F(PanelBrowseTest, MySoundsListsTheFolderSortedWithoutRegardToCase)
         { "extension in capitals", { "UPPER.ORNIVA", "lower.orniva" }, { "lower", "UPPER" } },
         // The whole file name counts: " " comes before ".", and the case breaks a tie.
         { "same name in two cases", { "pad.orniva", "Pad.orniva", "PAD 2.orniva" }, { "PAD 2", "Pad", "pad" } },
+        // What a save killed halfway left is no sound, and goes; a name only like it is a sound.
+        { "temporary files of saves that never finished",
+          { "Lead Show_tempde110f39.orniva", "Lead Show.orniva", "New_temp0000abcd.orniva", "My_temp.orniva" },
+          { "Lead Show", "My_temp" },
+          { "Lead Show_tempde110f39.orniva", "New_temp0000abcd.orniva" } },
+        { "the temporary file of a save in progress", { "Lead Show_tempde110f39.orniva", "Lead Show.orniva" },
+          { "Lead Show" }, {}, "Lead Show_tempde110f39.orniva" },
     };
     for (const auto& c : cases)
     {
@@ -262,7 +276,21 @@ TEST_F(PanelBrowseTest, MySoundsListsTheFolderSortedWithoutRegardToCase)
             makeFile(soundFolder().getChildFile(name));
         soundFolder().getChildFile("folder.orniva").createDirectory(); // a folder is not a sound
 
+        const int held = c.held == nullptr
+                             ? -1
+                             : open(soundFolder().getChildFile(c.held).getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        if (c.held != nullptr)
+            ASSERT_EQ(flock(held, LOCK_EX), 0);
         const auto files = panel.soundFiles();
+        if (held >= 0)
+            close(held);
+        for (const auto* name : c.files)
+        {
+            const bool gone = std::find_if(c.gone.begin(), c.gone.end(), [name](const char* g) {
+                                  return juce::String(g) == name;
+                              }) != c.gone.end();
+            EXPECT_NE(soundFolder().getChildFile(name).exists(), gone) << name;
+        }
         const auto menu = panel.browseMenu(files);
         const auto* mine = submenu(menu, "MEUS SONS");
         ASSERT_NE(mine, nullptr);
@@ -394,14 +422,14 @@ TEST_F(PanelBrowseTest, ResultsLoadSoundsAndStartOrCancelLearning)
     for (const int id : { 1000, 2002 })
     {
         SCOPED_TRACE(id);
-        panel.lcdMessageTicks = 0;
+        panel.lcdMessages.clear();
         if (id == 2002)
             panel.chooserResult(id, broken);
         else
             panel.browseResult(id, { broken });
         EXPECT_EQ(proc.soundName, "Saved Sound");
-        EXPECT_EQ(panel.lcdMessageText, utf8("ARQUIVO DE SOM INVÁLIDO"));
-        EXPECT_GT(panel.lcdMessageTicks, 0);
+        EXPECT_EQ(panel.lcdMessages.shown(), utf8("ARQUIVO DE SOM INVÁLIDO"));
+        EXPECT_GT(panel.lcdMessages.refreshesLeft(), 0);
     }
 
     // Dismissed: nothing at all.
@@ -793,20 +821,20 @@ TEST_F(PanelBrowseTest, ImportChangesOnlyTheNamedMemoriesOrSaysWhyNot)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);
-        panel.lcdMessageTicks = 0;
+        panel.lcdMessages.clear();
         panel.chooserResult(2004, makeFile(folder.getChildFile("in.ornivabank"), c.text));
-        EXPECT_EQ(panel.lcdMessageText, utf8(c.message));
-        EXPECT_EQ(panel.lcdMessageTicks, 60);
+        EXPECT_EQ(panel.lcdMessages.shown(), utf8(c.message));
+        EXPECT_EQ(panel.lcdMessages.refreshesLeft(), 60);
         EXPECT_TRUE(memoryButtonsRepainted());
         for (size_t i = 0; i < before.size(); ++i)
             EXPECT_TRUE(proc.memories[i].state.isEquivalentTo(before[i].state));
     }
 
-    panel.lcdMessageTicks = 0;
+    panel.lcdMessages.clear();
     panel.chooserResult(
         2004, makeFile(folder.getChildFile("in.ornivabank"),
                        R"(<MEMORIES><SOUND slot="3" name="Four"/><SOUND slot="7" name="Eight"/></MEMORIES>)"));
-    EXPECT_EQ(panel.lcdMessageTicks, 0);
+    EXPECT_EQ(panel.lcdMessages.refreshesLeft(), 0);
     EXPECT_TRUE(memoryButtonsRepainted());
     for (size_t i = 0; i < before.size(); ++i)
     {
@@ -844,65 +872,95 @@ TEST_F(PanelBrowseTest, ExportClearImportGivesBackTheSameMemories)
 
 // ---- writes that fail -----------------------------------------------------------------------------
 
-// A sound or a bank that cannot be written leaves what stands there as it was, stands on the LCD
-// past the usual 60 updates, and names the file and the reason on standard error.
+// A sound, a bank or the controller map that cannot be written leaves what stands there as it
+// was, stands on the LCD past the usual 60 updates from the first update on (a learn not kept is
+// said in place of its learned message), and names the file and the reason on standard error.
 TEST_F(PanelBrowseTest, AFailedSaveOrExportStandsOnTheLcdAndSaysWhichFileAndWhy)
 {
     const auto folder = soundFolder();
     const auto sound = folder.getChildFile("Stuck.orniva"); // where a save of "Stuck" goes
     const auto earlierBank = folder.getChildFile("earlier.ornivabank");
+    const auto map = orx::OrnivaProcessor::controllerFile();
 
+    enum Writing { savingTheSound, exporting, learning, clearingTheController };
     const struct
     {
         const char* what;
         std::function<void()> standThere; // what is there before the write
-        bool exporting;                   // else the sound "Stuck" is saved
-        juce::File file;                  // the sound's file, or the bank chosen
+        Writing writing;
+        juce::File file; // the sound's file, the bank chosen or the controller map
         int error;
     } cases[] = {
-        { "a folder where the sound should be", [&] { makeFile(sound.getChildFile("inside.orniva"), "kept"); }, false,
-          sound, EISDIR },
+        { "a folder where the sound should be", [&] { makeFile(sound.getChildFile("inside.orniva"), "kept"); },
+          savingTheSound, sound, EISDIR },
         { "a file where the sound folder should be",
           [&] {
               folder.deleteRecursively();
               folder.replaceWithText("kept");
           },
-          false, sound, ENOTDIR },
+          savingTheSound, sound, ENOTDIR },
         { "a folder where the bank should be",
-          [&] { makeFile(folder.getChildFile("x.ornivabank").getChildFile("inside.orniva"), "kept"); }, true,
+          [&] { makeFile(folder.getChildFile("x.ornivabank").getChildFile("inside.orniva"), "kept"); }, exporting,
           folder.getChildFile("x.ornivabank"), EISDIR },
-        { "a bank where the bank's folder should be", [&] { makeFile(earlierBank, "<MEMORIES/>"); }, true,
+        { "a bank where the bank's folder should be", [&] { makeFile(earlierBank, "<MEMORIES/>"); }, exporting,
           earlierBank.getChildFile("x.ornivabank"), ENOTDIR },
-        { "a folder that is not there", [] {}, true, folder.getChildFile("gone").getChildFile("x.ornivabank"), ENOENT },
+        { "a folder that is not there", [] {}, exporting, folder.getChildFile("gone").getChildFile("x.ornivabank"),
+          ENOENT },
+        { "a folder where the controller map should be, at a learn",
+          [&] { makeFile(map.getChildFile("inside.xml"), "kept"); }, learning, map, EISDIR },
+        { "a folder where the controller map should be, at a clear",
+          [&] { makeFile(map.getChildFile("inside.xml"), "kept"); }, clearingTheController, map, EISDIR },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        panel.withdrawMessage(panel.lcdMessageText);
+        panel.withdrawMessage(panel.lcdMessages.shown());
         folder.deleteRecursively();
+        map.deleteRecursively();
         folder.createDirectory();
         c.standThere();
         const auto before = contentsOf(FreshUserFolder::folder());
 
         testing::internal::CaptureStderr();
-        if (c.exporting)
+        if (c.writing == exporting)
             panel.chooserResult(2003, c.file);
-        else
+        else if (c.writing == savingTheSound)
             panel.applySave("Stuck", "PAD");
+        else if (c.writing == clearingTheController)
+            panel.browseResult(3005, {});
+        else
+        {
+            proc.startLearn(1000 + orx::paramIndex("cutoff"));
+            panel_parts::playBlock(proc, juce::MidiMessage::controllerEvent(1, 74, 64));
+            proc.timerCallback(); // commits the learn
+        }
         const juce::String told = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(contentsOf(FreshUserFolder::folder()), before);
-        const juce::String start = c.exporting ? "ORNIVA X: the memories could not be exported to \""
-                                               : "ORNIVA X: the sound could not be saved as \"";
+        const juce::String start = c.writing == exporting  ? "ORNIVA X: the memories could not be exported to \""
+                                   : c.writing == savingTheSound ? "ORNIVA X: the sound could not be saved as \""
+                                                                 : "ORNIVA X: the controller map could not be saved as \"";
         EXPECT_TRUE(told.startsWith(start + c.file.getFullPathName() + "\": ")) << told;
         EXPECT_TRUE(told.contains(std::strerror(c.error))) << told;
         EXPECT_TRUE(told.endsWith(". The file there is as it was.\n")) << told;
         EXPECT_EQ(told.indexOfChar('\n'), told.length() - 1) << told; // one line
 
+        const juce::String message = c.writing == exporting        ? utf8("ERRO AO EXPORTAR AS MEMÓRIAS")
+                                     : c.writing == savingTheSound ? juce::String("ERRO AO SALVAR O SOM")
+                                                                   : juce::String("ERRO AO GRAVAR O CONTROLADOR");
+        h.tick();
+        EXPECT_EQ(panel.lcd.status, message);
         h.tick(100);
-        EXPECT_EQ(panel.lcd.status, c.exporting ? utf8("ERRO AO EXPORTAR AS MEMÓRIAS") : "ERRO AO SALVAR O SOM");
+        EXPECT_EQ(panel.lcd.status, message);
         EXPECT_TRUE(panel.lcd.highlight);
     }
+
+    // The controller map's failure goes once the map is written after all.
+    map.deleteRecursively();
+    panel.browseResult(3005, {});
+    h.tick();
+    EXPECT_NE(panel.lcd.status, "ERRO AO GRAVAR O CONTROLADOR");
+    EXPECT_FALSE(panel.lcd.highlight);
 }
 
 } // namespace

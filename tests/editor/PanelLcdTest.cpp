@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -197,35 +199,70 @@ TEST_F(PanelLcdTest, AFailureMessageStandsSixtyUpdatesOnceItIsOnTheLine)
 }
 
 // A standing message outlasts its 60 updates until a press on the panel starts them, and goes at
-// once when its own text is withdrawn.
+// once when its own text is withdrawn. Each stands on its own: the newest shows, one withdrawn
+// uncovers the one beneath, a press lets them all run their time in turn, newest first, and a
+// plain message shows over them for its time.
 TEST_F(PanelLcdTest, AStandingMessageStandsUntilAPressOnThePanelOrItsWithdrawal)
 {
-    const juce::String message = "ERRO AO SALVAR O SOM";
-    const auto another = orx::utf8("ERRO AO EXPORTAR AS MEMÓRIAS");
+    const juce::String sound = "ERRO AO SALVAR O SOM";
+    const auto settings = orx::utf8("AJUSTES NÃO GRAVADOS: No space left on device");
+    const auto bank = orx::utf8("ERRO AO EXPORTAR AS MEMÓRIAS");
+    const juce::String plain = "ACORDE VAZIO";
+    const auto stand = [this](const juce::String& text) { return [this, text] { panel.showStandingMessage(text); }; };
+    const auto withdraw = [this](const juce::String& text) { return [this, text] { panel.withdrawMessage(text); }; };
+    const std::function<void()> press = [this] { h.click(panel, { 2.f, 2.f }); };
+    const std::function<void()> nothing = [] {};
+
+    // Each step acts, then the line shows this for so many updates (empty: the sound's own line).
+    struct Step
+    {
+        std::function<void()> act;
+        juce::String shows;
+        int updates;
+    };
     const struct
     {
         const char* what;
-        std::function<void()> then;
-        int updatesLeft; // the message's updates after that; -1: it still stands
+        std::vector<Step> steps;
     } cases[] = {
-        { "nothing", [] {}, -1 },
-        { "another text withdrawn", [this, &another] { panel.withdrawMessage(another); }, -1 },
-        { "a press on the panel", [this] { h.click(panel, { 2.f, 2.f }); }, 60 },
-        { "its text withdrawn", [this, &message] { panel.withdrawMessage(message); }, 0 },
+        { "nothing", { { stand(sound), sound, 100 }, { nothing, sound, 100 } } },
+        { "another text withdrawn", { { stand(sound), sound, 100 }, { withdraw(bank), sound, 100 } } },
+        { "a press on the panel", { { stand(sound), sound, 100 }, { press, sound, 60 }, { nothing, {}, 1 } } },
+        { "its text withdrawn", { { stand(sound), sound, 100 }, { withdraw(sound), {}, 1 } } },
+        { "a failed save, then a settings write that fails and one that goes through",
+          { { stand(sound), sound, 1 },
+            { stand(settings), settings, 100 },
+            { withdraw(settings), sound, 100 },
+            { press, sound, 60 },
+            { nothing, {}, 1 } } },
+        { "two standing, a press lets both go in turn",
+          { { stand(sound), sound, 1 }, { stand(settings), settings, 100 }, { press, settings, 60 },
+            { nothing, sound, 60 }, { nothing, {}, 1 } } },
+        { "a text that is not there withdrawn takes nothing else",
+          { { stand(sound), sound, 1 }, { stand(settings), settings, 1 }, { withdraw(bank), settings, 100 },
+            { press, settings, 60 }, { nothing, sound, 60 }, { nothing, {}, 1 } } },
+        { "the same failure again stands once, on top",
+          { { stand(sound), sound, 1 }, { stand(settings), settings, 1 }, { stand(sound), sound, 100 },
+            { press, sound, 60 }, { nothing, settings, 60 }, { nothing, {}, 1 } } },
+        { "a plain message over them shows its time",
+          { { stand(sound), sound, 1 }, { [&] { panel.showMessage(plain); }, plain, 60 }, { nothing, sound, 100 },
+            { withdraw(plain), sound, 100 } } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        panel.showStandingMessage(message);
-        expectStatusFor(100, message);
-        c.then();
-        if (c.updatesLeft < 0)
+        for (const auto* text : { &sound, &settings, &bank, &plain })
+            panel.withdrawMessage(*text);
+        for (size_t i = 0; i < c.steps.size(); ++i)
         {
-            expectStatusFor(100, message);
-            continue;
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            const auto& step = c.steps[i];
+            step.act();
+            if (step.shows.isEmpty())
+                expectStatusFor(step.updates, defaultLine(), false);
+            else
+                expectStatusFor(step.updates, step.shows);
         }
-        expectStatusFor(c.updatesLeft, message);
-        expectStatusFor(1, defaultLine(), false);
     }
 }
 

@@ -4,12 +4,18 @@
 
 #include "processor/ControllerMap.h"
 #include "processor/ParamTable.h"
+#include "standalone/InChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace
 {
@@ -588,6 +594,104 @@ TEST_F(ProcessorMap, TwoInstancesSharingTheFileKeepEachOthersMappings)
     // Each instance's own tables follow the file once it has saved.
     EXPECT_EQ(b.ccMap[at(0, 22)].load(), -1);
     EXPECT_EQ(a.ccMap[at(0, 20)].load(), -1) << "A took in B's learn when it saved";
+}
+
+// The controller file is written as every file is: through a link to the file it leads to, and
+// where it cannot be written, the write says so on standard error, leaves the file as it was and
+// tells the editor (which stands it on the LCD); the maps keep what was learnt and the next
+// write, once the file can be written, takes it.
+TEST_F(ProcessorMap, TheFileIsWrittenThroughALinkOrItsFailureSaidAndTheLearnKeptForTheNextWrite)
+{
+    auto& p = *h.proc;
+    const auto file = orx::OrnivaProcessor::controllerFile();
+    const auto folder = file.getParentDirectory();
+    const auto elsewhere = folder.getChildFile("elsewhere").getChildFile("Mine.xml");
+    const auto filler = folder.getChildFile("filler");
+    const juce::String before = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<CONTROLLER>\r\n"
+                                "  <MAP type=\"cc\" ch=\"1\" num=\"20\" action=\"0\"/>\r\n</CONTROLLER>\r\n";
+
+    // What became of a learn's write, and of the write after the file could be written again.
+    const auto look = [&](int error, const std::function<void()>& mend) -> std::string {
+        p.ccMap[at(0, 21)] = 1; // learnt here
+        const int failures = p.controllerWriteFailures;
+        testing::internal::CaptureStderr();
+        p.saveControllerMap();
+        const juce::String told = testing::internal::GetCapturedStderr();
+        const juce::String start = "ORNIVA X: the controller map could not be saved as \"" + file.getFullPathName() + "\": ";
+        const bool saidWell = told.startsWith(start) && told.contains(std::strerror(error))
+                              && told.endsWith(". The file there is as it was.\n") && told.indexOfChar('\n') == told.length() - 1;
+        const auto holds = [&] {
+            if (file.isDirectory())
+                return " a folder still";
+            const auto text = file.loadFileAsString();
+            return text == before ? " kept" : text.contains("num=\"21\" action=\"1\"") ? " learn written" : " lost";
+        };
+        std::string out = (told.isEmpty() ? "silent" : saidWell ? "said" : "said wrongly: " + told.toStdString())
+                          + (p.controllerFileBehind ? " behind " : " in the file ")
+                          + std::to_string(p.controllerWriteFailures - failures) + holds()
+                          + (file.isSymbolicLink() ? " link" : "") + (p.ccMap[at(0, 21)] == 1 ? " learn kept" : " learn lost");
+        mend();
+        p.saveControllerMap();
+        out += std::string(" | then") + (p.controllerFileBehind ? " behind" : " in the file") + holds();
+        return out;
+    };
+
+    const auto mapBefore = [&](const juce::File& where) {
+        where.getParentDirectory().createDirectory();
+        where.replaceWithText(before);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> mend;
+        bool fullDisk; // in a small file system of its own, which mend empties
+        int error;
+        const char* told;
+    } cases[] = {
+        { "the file a link to one elsewhere",
+          [&] {
+              mapBefore(elsewhere);
+              ASSERT_TRUE(elsewhere.createSymbolicLink(file, true));
+          },
+          [] {}, false, 0, "silent in the file 0 learn written link learn kept | then in the file learn written" },
+        { "a folder where the file should be", [&] { folder.getChildFile("Controlador.xml/inside").createDirectory(); },
+          [&] { file.deleteRecursively(); }, false, EISDIR,
+          "said behind 1 a folder still learn kept | then in the file learn written" },
+        { "a full disk",
+          [&] {
+              mapBefore(file);
+              filler.replaceWithData(std::string(4096, 'x').data(), 4096);
+          },
+          [&] { filler.deleteFile(); }, true, ENOSPC, "said behind 1 kept learn kept | then in the file learn written" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        file.deleteRecursively();
+        elsewhere.getParentDirectory().deleteRecursively();
+        p.clearControllerMap();
+        file.deleteFile();
+        if (!c.fullDisk)
+        {
+            c.arrange();
+            EXPECT_EQ(look(c.error, c.mend), c.told);
+            continue;
+        }
+        const auto told = standalone_testing::toldByChild([&]() -> std::string {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || mount("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=8k") != 0)
+                return "skip";
+            c.arrange();
+            return look(c.error, c.mend);
+        });
+        if (told == "skip")
+            std::cout << "[  SKIPPED ] " << c.what << ": no file system of the test's own can be mounted here\n";
+        else
+            EXPECT_EQ(told, c.told);
+    }
+    file.deleteRecursively();
+    elsewhere.getParentDirectory().deleteRecursively();
 }
 
 TEST_F(BareMap, WritesTheFileTextAndReadsItBack)
