@@ -3,6 +3,7 @@
 #include "processor/SafeXml.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 namespace orx
@@ -57,15 +58,20 @@ std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file)
 }
 
 // Moves a file that holds something but cannot be read out of the way, beside it, before it is
-// replaced. False when such a file is there and could not be moved: then it must not be replaced.
-bool keepUnreadable(const juce::File& file)
+// replaced: the file a link at the path leads to, which the write replaces, beside itself (the
+// link stays). A failure when such a file is there and could not be moved: then it must not be
+// replaced.
+FileWrite keepUnreadable(const juce::File& path)
 {
-    if (!file.existsAsFile() || file.getSize() == 0 || parseFile(file) != nullptr)
-        return true;
+    const auto file = fileBehindLinks(path).file;
+    if (file == juce::File() || !file.existsAsFile() || file.getSize() == 0 || parseFile(file) != nullptr)
+        return {};
     auto backup = file.getSiblingFile(file.getFileName() + ".unreadable");
     if (backup.exists())
         backup = backup.getNonexistentSibling();
-    return file.moveFileTo(backup);
+    if (std::rename(file.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) != 0)
+        return failureFromErrno("cannot keep the unreadable file there aside");
+    return {};
 }
 
 juce::String channelSuffix(int index) { return " ch" + juce::String(index / 128 + 1); }
@@ -374,8 +380,8 @@ void ControllerMap::readRow(const juce::XmlElement& row, Entries& into)
 
 FileWrite ControllerMap::write(const juce::File& file)
 {
-    if (!keepUnreadable(file))
-        return failureFromErrno("cannot keep the unreadable file there aside");
+    if (const auto kept = keepUnreadable(file); !kept.ok())
+        return kept;
     const auto written = replaceFileContent(file, *toXml());
     if (written.ok())
         saved = entries();

@@ -655,6 +655,14 @@ TEST_F(ProcessorMap, TheFileIsWrittenThroughALinkOrItsFailureSaidAndTheLearnKept
               ASSERT_TRUE(elsewhere.createSymbolicLink(file, true));
           },
           [] {}, false, 0, "silent in the file 0 learn written link learn kept | then in the file learn written" },
+        // Kept aside beside the file the link leads to: the link stays.
+        { "the file a link to an unreadable one elsewhere",
+          [&] {
+              elsewhere.getParentDirectory().createDirectory();
+              elsewhere.replaceWithText("<CONTROLLER cut short");
+              ASSERT_TRUE(elsewhere.createSymbolicLink(file, true));
+          },
+          [] {}, false, 0, "silent in the file 0 learn written link learn kept | then in the file learn written" },
         { "a folder where the file should be", [&] { folder.getChildFile("Controlador.xml/inside").createDirectory(); },
           [&] { file.deleteRecursively(); }, false, EISDIR,
           "said behind 1 a folder still learn kept | then in the file learn written" },
