@@ -36,20 +36,6 @@ bool heldByAnother(int error) { return error == EWOULDBLOCK || error == EAGAIN; 
 
 juce::String systemReason(int error) { return juce::String(juce::CharPointer_UTF8(std::strerror(error))); }
 
-// What a file that is not a regular one is, in words.
-juce::String kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISFIFO(mode))
-        return "a pipe (FIFO)";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
-
 // Eight hex digits from the system's random source, which any thread may use at once.
 juce::String randomDigits()
 {
@@ -250,7 +236,7 @@ FileWrite notARegularFile(bool throughLinks, const std::string& resolved, mode_t
                                     : juce::String("cannot replace it");
     if (S_ISDIR(mode))
         return { where + ": " + systemReason(EISDIR), EISDIR };
-    return { where + ": it is " + kindOf(mode) + ", not a file", 0 };
+    return { where + ": it is " + kindOfFile(mode) + ", not a file", 0 };
 }
 } // namespace
 
@@ -332,6 +318,19 @@ void sayNotWritten(const juce::String& what, const juce::File& file, const FileW
 {
     std::cerr << "ORNIVA X: " << what << " \"" << file.getFullPathName() << "\": " << failure.failure
               << ". The file there is as it was." << std::endl;
+}
+
+juce::String kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return S_ISREG(mode) ? "a file" : "something other than a file";
 }
 
 FileWrite failureFromErrno(const juce::String& doing)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <sys/types.h>
 
 // The one way this instrument writes a file the musician keeps (a sound, a memory bank, a saved
 // state, the standalone app's settings): the file is either replaced whole or left as it was, and
@@ -46,6 +47,9 @@ struct FileWrite
 // The failure errno tells of, after what was being done when anything is said of it ("cannot
 // replace it").
 FileWrite failureFromErrno(const juce::String& doing = {});
+
+// What is at a path, in words, by its kind: "a folder", "a device", "a named pipe", "a socket".
+juce::String kindOfFile(mode_t mode);
 
 // The file a write to this path replaces, found as the system finds it: the path itself, or the
 // file a symbolic link at it leads to, through any further links, each resolved from the real

@@ -78,17 +78,6 @@ struct OpenedFile
     }
 };
 
-juce::String whatIsThere(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "something other than a file";
-}
-
 void openForTheLook(const juce::File& file, OpenedFile& opened)
 {
     struct stat info {};
@@ -102,7 +91,7 @@ void openForTheLook(const juce::File& file, OpenedFile& opened)
         return;
     if (!S_ISREG(info.st_mode))
     {
-        opened.notAFile = whatIsThere(info.st_mode);
+        opened.notAFile = kindOfFile(info.st_mode);
         return;
     }
     // Without blocking: a named pipe put at the path since the look above is opened at once, and
@@ -122,7 +111,7 @@ void openForTheLook(const juce::File& file, OpenedFile& opened)
         return;
     }
     else if (!S_ISDIR(info.st_mode))
-        opened.notAFile = whatIsThere(info.st_mode);
+        opened.notAFile = kindOfFile(info.st_mode);
     close(std::exchange(opened.fd, -1));
 }
 

@@ -203,13 +203,13 @@ TEST_F(SettingsWriterTest, AFailedWriteSaysWhyAndLeavesTheFileAsItWas)
               linkAt(settingsIn(folder), "pipe");
               return settingsIn(folder);
           },
-          "it is a pipe (FIFO), not a file", 0 },
+          "it is a named pipe, not a file", 0 },
         { "a FIFO where the file should be",
           [&] {
               mkfifo(settingsIn(folder).getFullPathName().toRawUTF8(), 0644);
               return settingsIn(folder);
           },
-          "it is a pipe (FIFO), not a file", 0 },
+          "it is a named pipe, not a file", 0 },
     };
     for (const auto& c : cases)
     {
