@@ -2,6 +2,7 @@
 
 #include "processor/FileReplacement.h"
 #include "processor/PluginState.h"
+#include "standalone/SettingsWriter.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -163,18 +164,6 @@ private:
     juce::int64 position = 0;
     bool atEnd = false;
 };
-
-// The value the toolkit's settings file reads for the key from its XML document.
-juce::String valueIn(const juce::XmlElement& document, const juce::String& key)
-{
-    juce::String value;
-    for (auto* element : document.getChildWithTagNameIterator("VALUE"))
-        if (element->getStringAttribute("name") == key)
-            value = element->getFirstChildElement() != nullptr
-                        ? element->getFirstChildElement()->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                        : element->getStringAttribute("val");
-    return value;
-}
 
 // The processor's state among the toolkit's binary pairs, read from the stream as the toolkit
 // reads them (empty when there is none): a little-endian count, then that many pairs of
@@ -365,10 +354,8 @@ bool holdsReadableSettings(juce::InputStream& content)
     juce::MemoryBlock whole;
     if (!content.setPosition(0) || content.readIntoMemoryBlock(whole, mostBytesRead + 1) > mostBytesRead)
         return false;
-    const auto document = juce::parseXMLIfTagMatches(juce::String::createStringFromData(whole.getData(),
-                                                                                         static_cast<int>(whole.getSize())),
-                                                     "PROPERTIES");
-    return document != nullptr && isReadableState(valueIn(*document, stateKey));
+    const auto values = settingsValuesIn(whole);
+    return values.has_value() && isReadableState((*values)[stateKey]);
 }
 
 SettingsCheck checkSettingsAtStart(const juce::File& settings)
