@@ -8,7 +8,11 @@
 // SIGHUP (QuitSignals), and when its display goes away (DisplayLoss). The app writes the file
 // itself (WorkWriter): a write that fails is said on standard error and on the LCD, a close asks
 // before it quits without the work, and a quit whose last write failed ends with a non-zero
-// status. Nothing is written as it starts while nothing changed. A settings file the app cannot
+// status, as does one whose save of the state to a file fails as it quits: every write still under
+// way when the app ends is finished and said. Nothing is written as it starts while nothing
+// changed, and a copy that changed nothing since its start writes nothing at all, so that it never
+// puts its start over what another copy saved. The settings keep the state the app plays, never a
+// state file it refused to read. A settings file the app cannot
 // read, or whose state it cannot read, is put aside, never written over; one it cannot read at
 // all, or cannot put aside, is left alone and nothing is written in that run (SettingsCheck), as is
 // a named pipe or a device at its path, which nothing opens. A first start plays through a running
