@@ -82,6 +82,16 @@ bool removeIfLeftOver(const juce::File& candidate)
     return removed;
 }
 
+// Removes the temporary files beside the file (its links resolved) that no write holds any more.
+int removeLeftOversBeside(const juce::File& target)
+{
+    int removed = 0;
+    for (const auto& candidate : target.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*"))
+        if (isTemporaryFileOf(target, candidate) && removeIfLeftOver(candidate))
+            ++removed;
+    return removed;
+}
+
 // The folder's entries flushed to the disk: after a rename, the new name outlives a power cut. A
 // file system that cannot flush a folder keeps its names by other means.
 FileWrite syncFolder(const juce::File& folder)
@@ -303,7 +313,7 @@ FileWrite replaceFileContent(const juce::File& path, const void* data, size_t si
     if (result.warning.isNotEmpty())
         std::cerr << "ORNIVA X: \"" << behind.file.getFullPathName() << "\" is written, but " << result.warning
                   << ". The file is in place; it may not outlive a power cut." << std::endl;
-    removeLeftOverTemporaryFiles(behind.file);
+    removeLeftOversBeside(behind.file);
     return result;
 }
 
@@ -367,14 +377,7 @@ bool isTemporaryFileName(const juce::String& fileName, const juce::String& exten
 int removeLeftOverTemporaryFiles(const juce::File& path)
 {
     const auto behind = fileBehindLinks(path);
-    if (!behind.problem.ok())
-        return 0;
-    const auto& target = behind.file;
-    int removed = 0;
-    for (const auto& candidate : target.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*"))
-        if (isTemporaryFileOf(target, candidate) && removeIfLeftOver(candidate))
-            ++removed;
-    return removed;
+    return behind.problem.ok() ? removeLeftOversBeside(behind.file) : 0;
 }
 
 int removeLeftOverTemporaryFilesIn(const juce::File& folder, const juce::String& extension)

@@ -179,11 +179,15 @@ std::optional<juce::String> stateInPairs(juce::InputStream& source)
     juce::int64 taken = 0;
     const auto readString = [&](std::string& into) {
         into.clear();
-        for (char c = 0;; into.push_back(c))
+        for (;;)
+        {
+            char c = 0;
             if (++taken > mostBytesRead || in.read(&c, 1) != 1)
                 return false;
-            else if (c == 0)
+            if (c == 0)
                 return true;
+            into.push_back(c);
+        }
     };
     char countBytes[4];
     taken += in.read(countBytes, 4);

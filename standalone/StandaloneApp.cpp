@@ -12,12 +12,12 @@
 // way when the app ends is finished and said. Nothing is written as it starts while nothing
 // changed, and a copy that changed nothing since its start writes nothing at all, so that it never
 // puts its start over what another copy saved. The settings keep the state the app plays, never a
-// state file it refused to read. A settings file the app cannot
-// read, or whose state it cannot read, is put aside, never written over; one it cannot read at
-// all, or cannot put aside, is left alone and nothing is written in that run (SettingsCheck), as is
-// a named pipe or a device at its path, which nothing opens. A first start plays through a running
-// JACK server, and a server that goes away while the app runs is said on the LCD; the app plays on
-// with its work and quits cleanly.
+// state file it refused to read. A settings file the app cannot read, or whose state it cannot
+// read, is put aside, never written over; one it cannot read at all, or cannot put aside, is left
+// alone and nothing is written in that run (SettingsCheck), as is a named pipe or a device at its
+// path, which nothing opens. A first start plays through a running JACK server, and a server that
+// goes away while the app runs is said on the LCD; the app plays on with its work and quits
+// cleanly.
 
 #include "editor/DialogPresenter.h"
 #include "editor/PluginEditor.h"
@@ -138,7 +138,7 @@ public:
         // file, a write of the settings) is finished and said, whatever the quit itself wrote.
         if (fileThread != nullptr)
             fileThread->finishAndTell();
-        if ((workWriter != nullptr && workWriter->lastFailure().isNotEmpty()) || stateSavesFailed > 0)
+        if ((workWriter != nullptr && workWriter->lastFailure().isNotEmpty()) || stateSaveFailedAsItQuit)
             setApplicationReturnValue(1);
         workWriter = nullptr;
         fileThread = nullptr;
@@ -222,7 +222,7 @@ private:
     void stateNotSaved()
     {
         if (quitting)
-            ++stateSavesFailed;
+            stateSaveFailedAsItQuit = true;
     }
 
     // The panel the app shows, if its editor is up.
@@ -290,7 +290,7 @@ private:
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<DisplayLoss> displayLoss;
     bool quitting = false;
-    int stateSavesFailed = 0; // saves of the state to a file that failed once the app was quitting
+    bool stateSaveFailedAsItQuit = false; // a save of the state to a file failed once the app was quitting
 };
 
 } // namespace orx
